@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the test references need on a
+# Debian 12 machine, and builds SDL3 from the next Debian release's source
+# package into a cached prefix. Safe to run again: with everything in place it
+# takes seconds. Prints the SDL3 prefix on its last line.
+set -euo pipefail
+
+SDL_VERSION=3.2.10
+CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tiltmania-lumen"
+SDL_PREFIX="$CACHE/sdl3-$SDL_VERSION"
+TESTDATA="$CACHE/testdata"
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkgconf git xz-utils
+  libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
+  clang libclang-rt-14-dev llvm
+  # SDL3's build: video, OpenGL and sound back ends loaded at run time
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
+  libxss-dev libxkbcommon-dev libasound2-dev libpulse-dev libgl-dev libegl-dev
+  libwayland-dev wayland-protocols libdecor-0-dev libpipewire-0.3-dev
+  # display and tools for the tests
+  xvfb x11-utils xdotool libgl1-mesa-dri
+  # independent references the tests compare with
+  fasm zlib1g-dev libpng-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+# Debian's archive address, read from this machine's own apt configuration.
+archive_uri() {
+  local uri=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)
+  fi
+  echo "$uri"
+}
+
+# A private apt world, so the machine's own sources stay as they are.
+private_apt() {
+  local world="$1"; shift
+  apt-get -o Dir::Etc::sourcelist="$world/sources.list" -o Dir::Etc::sourceparts=/dev/null \
+    -o Dir::State::Lists="$world/lists" -o Dir::Cache="$world/cache" "$@"
+}
+
+if [ ! -f "$SDL_PREFIX/.complete" ]; then
+  uri=$(archive_uri)
+  if [ -z "$uri" ]; then echo "setup: no Debian archive address in the apt configuration" >&2; exit 1; fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
+  echo "deb-src $uri trixie main" > "$work/apt/sources.list"
+  private_apt "$work/apt" update -qq >&2
+  (cd "$work" && private_apt "$work/apt" source --download-only libsdl3 >&2)
+  tarball=$(ls "$work"/libsdl3_${SDL_VERSION}*.orig.tar.* | head -n1)
+  tar -xf "$tarball" -C "$work"
+  src=$(find "$work" -maxdepth 1 -type d -name "SDL3-${SDL_VERSION}*" | head -n1)
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=OFF -DSDL_SHARED=ON \
+    -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_OPENGL=ON -DSDL_ALSA=ON -DSDL_PULSEAUDIO=ON -DSDL_PIPEWIRE=ON \
+    -DCMAKE_INSTALL_PREFIX="$SDL_PREFIX" >&2
+  cmake --build "$work/build" >&2
+  rm -rf "$SDL_PREFIX"
+  cmake --install "$work/build" >&2
+  touch "$SDL_PREFIX/.complete"
+fi
+
+# Material made by other people, from Debian's packages, for the real tests:
+# unpacked into the cache, never installed and never committed.
+TEST_PACKAGES=(tecnoballz-data circuslinux-data freedroid-data madbomber-data xscavenger rockdodger libsixel-examples loadlin)
+mkdir -p "$TESTDATA"
+for p in "${TEST_PACKAGES[@]}"; do
+  if [ ! -f "$TESTDATA/.$p" ]; then
+    dl=$(mktemp -d); chmod 755 "$dl"
+    (cd "$dl" && apt-get download -qq "$p" >&2) || { $SUDO apt-get update -qq && (cd "$dl" && apt-get download -qq "$p" >&2); }
+    dpkg -x "$dl"/*.deb "$TESTDATA"
+    rm -rf "$dl"
+    touch "$TESTDATA/.$p"
+  fi
+done
+
+echo "$SDL_PREFIX"

@@ -1,0 +1,25 @@
+#pragma once
+// The commands of tiltmania-tool. Each command lives in its own file
+// tools/NAME_command.cpp and registers itself with a static ToolCommand.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lumen {
+
+// Runs with the arguments after the command's name; returns the exit code.
+using ToolFunction = int (*)(std::span<const std::string> arguments);
+
+struct ToolCommand {
+  ToolCommand(std::string_view name, std::string_view usage, ToolFunction run);
+};
+
+struct ToolEntry {
+  std::string_view name;
+  std::string_view usage;
+  ToolFunction run;
+};
+
+std::span<const ToolEntry> toolCommands();
+
+}  // namespace lumen
