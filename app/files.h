@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace lumen {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A path as UTF-8 text, for log lines and messages.
+std::string pathText(const std::filesystem::path& path);
 
 // The whole file in binary, or nothing when it cannot be opened or read.
 std::optional<Bytes> readFile(const std::filesystem::path& path);

@@ -1,0 +1,226 @@
+#include "app/app.h"
+
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/files.h"
+#include "app/key_codes.h"
+#include "app/log.h"
+
+namespace lumen {
+
+namespace {
+constexpr const char* windowTitle = "Tiltmania: Lumen!";
+constexpr double stepSeconds = 1.0 / 60.0;
+
+std::int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// "%f", cut to its first `width` characters.
+std::string statNumber(double value, std::size_t width) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return std::string(text).substr(0, width);
+}
+}  // namespace
+
+App::App(Options options) : options_(std::move(options)) {}
+
+App::~App() = default;
+
+int App::run() {
+  try {
+    if (!init()) {
+      shutdown();
+      return 1;
+    }
+    loop();
+    shutdown();
+    return 0;
+  } catch (const std::exception& error) {
+    logError(error.what());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
+    shutdown();
+    return 1;
+  }
+}
+
+bool App::init() {
+  // 1. Metadata.
+  SDL_SetAppMetadata(windowTitle, nullptr, "org.lumen.tiltmania");
+  // 2. SDL.
+  if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+    logError(std::string("SDL_Init: ") + SDL_GetError());
+    return false;
+  }
+  sdlStarted_ = true;
+  // 3. Folders.
+  perUserFolder_ = perUserFolder();
+  shaderFolder_ = baseFolder() / "shaders";
+  // 5. The window, 320 by 240 times the scale.
+  const int scale = std::max(1, options_.scale);
+  if (!window_.openWindow(windowTitle, 320 * scale, 240 * scale)) return false;
+  // 6. Fullscreen as remembered or asked for.
+  enterRememberedFullscreen();
+  // 10. The CRT look: the option, else the remembered switch.
+  setCrt(options_.crt ? *options_.crt : readSwitchFile(perUserFolder_ / "crt.txt") == '1');
+  // 13. The game's files, settings and high scores.
+  std::optional<std::filesystem::path> folder = locateGameFolder(options_, perUserFolder_);
+  if (!folder) {
+    logError("the Tiltmania data files were not found");
+    showMissingFiles(perUserFolder_);
+    return false;
+  }
+  gameFiles_ = makeGameFiles(*folder);
+  logInfo("game data: " + pathText(gameFiles_->folder()));
+  SavedGameState saved = readSettings(perUserFolder_, gameFiles_->folder());
+  settings_ = saved.settings;
+  highScores_ = saved.highScores;
+  if (options_.screenMode) settings_[GameSettings::screenMode] = *options_.screenMode;
+  // 16. Replacement pictures and the ball trail: remembered, the options override.
+  hd_ = readSwitchFile(perUserFolder_ / "hd.txt") != '0';
+  if (options_.hd) setHd(*options_.hd);
+  trail_ = readSwitchFile(perUserFolder_ / "trail.txt") != '0';
+  if (options_.trail) setTrail(*options_.trail);
+  return true;
+}
+
+void App::enterRememberedFullscreen() {
+  if (options_.video) return;
+  if (!options_.fullscreen && readSwitchFile(perUserFolder_ / "fullscreen.txt") != '1') return;
+  const std::int64_t start = steadyNanoseconds();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  window_.swap();
+  window_.setFullscreen(true);
+  SDL_SyncWindow(window_.handle());
+  const std::int64_t took = (steadyNanoseconds() - start) / 1000000;
+  logInfo("fullscreen reached in " + std::to_string(took) + " ms");
+}
+
+void App::loop() {
+  const std::int64_t start = steadyNanoseconds();
+  std::int64_t previous = start;
+  while (running_) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_EVENT_QUIT) running_ = false;
+      if (handleFullscreen(event)) continue;
+      switch (event.type) {
+        case SDL_EVENT_WINDOW_MOUSE_ENTER:
+        case SDL_EVENT_MOUSE_MOTION:
+          window_.setCursorHidden(true);
+          break;
+        case SDL_EVENT_WINDOW_FOCUS_GAINED:
+          if (SDL_GetMouseFocus() == window_.handle()) window_.setCursorHidden(true);
+          break;
+        case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+        case SDL_EVENT_WINDOW_FOCUS_LOST:
+          window_.setCursorHidden(false);
+          break;
+        default:
+          break;
+      }
+      handleKey(event);
+    }
+    const std::int64_t now = steadyNanoseconds();
+    const double d = options_.video ? stepSeconds : std::min(0.1, (now - previous) / 1e9);
+    const std::int64_t updateStart = steadyNanoseconds();
+    update(d);
+    if (options_.stats) {
+      updateMs_ += (steadyNanoseconds() - updateStart) / 1e6;
+      longestMs_ = std::max(longestMs_, d * 1000);
+      frameSeconds_ += d;
+      if (++statFrames_ == 60 && frameSeconds_ > 0) {
+        logInfo("stats: " + statNumber(statFrames_ / frameSeconds_, 5) + " frames a second, update " +
+                statNumber(updateMs_ / statFrames_, 4) + " ms, draw " + statNumber(drawMs_ / statFrames_, 4) +
+                " ms, waiting for the screen " + statNumber(waitMs_ / statFrames_, 4) + " ms, longest frame " +
+                statNumber(longestMs_, 5) + " ms");
+        updateMs_ = drawMs_ = waitMs_ = longestMs_ = frameSeconds_ = 0;
+        statFrames_ = 0;
+      }
+    }
+    draw((now - start) / 1e9);
+    previous = now;
+  }
+}
+
+void App::shutdown() {
+  if (sdlStarted_) {
+    SDL_Quit();
+    sdlStarted_ = false;
+  }
+}
+
+void App::update(double seconds) {
+  accumulator_ += seconds;
+  while (accumulator_ >= stepSeconds) accumulator_ -= stepSeconds;
+}
+
+void App::draw(double) {
+  const std::int64_t drawStart = steadyNanoseconds();
+  int width = 0, height = 0;
+  window_.sizeInPixels(width, height);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const std::int64_t swapStart = steadyNanoseconds();
+  window_.swap();
+  if (options_.stats) {
+    drawMs_ += (swapStart - drawStart) / 1e6;
+    waitMs_ += (steadyNanoseconds() - swapStart) / 1e6;
+  }
+}
+
+bool App::handleFullscreen(const SDL_Event& event) {
+  if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat &&
+      (event.key.key == SDLK_F11 || (event.key.key == SDLK_F && (event.key.mod & SDL_KMOD_GUI)))) {
+    window_.setFullscreen(!window_.fullscreen());
+    return true;
+  }
+  if (event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN || event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
+    const bool on = event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN;
+    if (window_.fullscreen() != on) window_.noteFullscreen(on);
+    writeSwitchFile(perUserFolder_ / "fullscreen.txt", on);
+    return true;
+  }
+  return false;
+}
+
+void App::handleKey(const SDL_Event& event) {
+  if ((event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) || event.key.repeat) return;
+  const bool down = event.type == SDL_EVENT_KEY_DOWN;
+  if (down && event.key.key == SDLK_F9) {
+    setCrt(!crt_);
+    return;
+  }
+  // F10 and F8 act only with replacement pictures loaded and a paused table;
+  // the screens that take key codes come with the tables and the intro.
+  (void)keyCode(event.key.key);
+}
+
+void App::setCrt(bool on) {
+  crt_ = on;
+  writeSwitchFile(perUserFolder_ / "crt.txt", on);
+  logInfo(std::string("CRT look ") + (on ? "on" : "off"));
+}
+
+void App::setHd(bool on) {
+  hd_ = on;
+  writeSwitchFile(perUserFolder_ / "hd.txt", on);
+  logInfo(std::string("replacement pictures ") + (on ? "on" : "off"));
+}
+
+void App::setTrail(bool on) {
+  trail_ = on;
+  writeSwitchFile(perUserFolder_ / "trail.txt", on);
+  logInfo(std::string("ball trail ") + (on ? "on" : "off"));
+}
+
+}  // namespace lumen

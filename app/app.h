@@ -1,0 +1,62 @@
+#pragma once
+// The one object that owns everything that lives for the run: the options,
+// the window, the located game files, the game's settings and high scores,
+// and the current screen. `run` starts the program, runs the main loop and
+// returns the process exit code.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <SDL3/SDL_events.h>
+
+#include "app/options.h"
+#include "app/window.h"
+#include "data/game_files.h"
+#include "data/settings.h"
+
+namespace lumen {
+
+class App {
+ public:
+  explicit App(Options options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  int run();
+
+ private:
+  bool init();
+  void loop();
+  void shutdown();
+  void update(double seconds);
+  void draw(double seconds);
+  bool handleFullscreen(const SDL_Event& event);
+  void handleKey(const SDL_Event& event);
+  void setCrt(bool on);
+  void setHd(bool on);
+  void setTrail(bool on);
+  void enterRememberedFullscreen();
+
+  Options options_;
+  std::filesystem::path perUserFolder_;
+  std::filesystem::path shaderFolder_;
+  std::optional<GameFiles> gameFiles_;
+  GameSettings settings_;
+  HighScores highScores_;
+  Window window_;
+  bool sdlStarted_ = false;
+  bool running_ = true;
+  bool crt_ = false;
+  bool hd_ = true;
+  bool trail_ = true;
+  double accumulator_ = 0.0;
+
+  // --stats
+  double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;
+  int statFrames_ = 0;
+};
+
+}  // namespace lumen
