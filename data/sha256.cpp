@@ -123,11 +123,11 @@ bool hasShaExtensions() {
 
 }  // namespace
 
-Sha256::Sha256() : state_(initialState) {}
+Sha256::Sha256(Method method) : state_(initialState), method_(method) {}
 
 void Sha256::compress(const std::uint8_t* blocks, std::size_t count) {
 #ifdef LUMEN_SHA_X86
-  if (hasShaExtensions()) {
+  if (method_ == Method::fastest && hasShaExtensions()) {
     compressShaNi(state_.data(), blocks, count);
     return;
   }

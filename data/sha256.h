@@ -9,7 +9,10 @@ namespace lumen {
 
 class Sha256 {
  public:
-  Sha256();
+  // `portable` keeps to the plain instructions even where the processor has
+  // SHA extensions (both forms must agree).
+  enum class Method { fastest, portable };
+  explicit Sha256(Method method = Method::fastest);
   void update(std::span<const std::uint8_t> bytes);
   std::array<std::uint8_t, 32> finish();
 
@@ -17,6 +20,7 @@ class Sha256 {
   void compress(const std::uint8_t* blocks, std::size_t count);
 
   std::array<std::uint32_t, 8> state_;
+  Method method_;
   std::array<std::uint8_t, 64> pending_{};
   std::size_t pendingSize_ = 0;
   std::uint64_t totalBytes_ = 0;
