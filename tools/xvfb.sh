@@ -4,7 +4,7 @@
 start_xvfb() {
   local n=90
   while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   LUMEN_XVFB_PID=$!
   trap 'kill "$LUMEN_XVFB_PID" 2>/dev/null || true' EXIT
   export DISPLAY=":$n"

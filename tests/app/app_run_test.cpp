@@ -1,0 +1,104 @@
+// The game itself in a real window on the test display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/test_support.h"
+#include "support/x_session.h"
+
+namespace lumen {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GameRun : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display"; }
+
+  // The per-user folder lives under XDG_DATA_HOME.
+  std::filesystem::path perUser() const { return home_ / "Lumen" / "Tiltmania"; }
+
+  std::string command(const std::string& arguments) const {
+    return "env XDG_DATA_HOME=" + test::shellQuote(home_.string()) + " SDL_AUDIO_DRIVER=dummy " +
+           test::shellQuote((test::binaryDir() / "tiltmania").string()) + " " + arguments;
+  }
+
+  void putGameFiles() {
+    const auto folder = perUser() / "TILTMANIA";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"INTRO.PRG", "TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "MOD2.MOD",
+                             "TABLE1.MOD", "TABLE2.MOD", "TABLE3.MOD", "TABLE4.MOD", "INTRO.MOD"}) {
+      test::writeBytes(folder / name, {'x'});
+    }
+  }
+
+  std::string switchFile(const char* name) const {
+    const auto bytes = test::readBytes(perUser() / name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  test::TempDir dir_;
+  std::filesystem::path home_ = dir_.path();
+};
+
+TEST_F(GameRun, WithoutGameFilesShowsTheBoxAndEndsWhenItIsClosed) {
+  test::RunningProgram game(command("--data " + test::shellQuote((dir_ / "nothing").string())));
+  const auto box = test::waitForMessageBox("Tiltmania", 20s);
+  ASSERT_TRUE(box) << game.log();
+  // The window opened before the search.
+  EXPECT_TRUE(test::waitForWindow("Tiltmania: Lumen!", 1s));
+  EXPECT_NE(game.log().find("[error] the Tiltmania data files were not found\n"), std::string::npos);
+  EXPECT_FALSE(game.waitForExit(300ms)) << "the box waits for the player";
+  ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
+  EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+}
+
+TEST_F(GameRun, StartsWithTheFilesAndRemembersTheSwitches) {
+  putGameFiles();
+  test::RunningProgram game(command("--scale 2 --no-hd"));
+  ASSERT_TRUE(game.waitForLog("[info ] game data: " + (perUser() / "TILTMANIA").string() + "\n", 20s))
+      << game.log();
+  const auto window = test::waitForWindow("Tiltmania: Lumen!", 5s);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(test::windowSize(*window), std::make_pair(640, 480));
+  const std::string log = game.log();
+  EXPECT_NE(log.find("[info ] CRT look off\n"), std::string::npos);
+  EXPECT_NE(log.find("[warn ] the game files could not be checked against the supported release\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("[info ] replacement pictures off\n"), std::string::npos);
+  EXPECT_EQ(log.find("ball trail"), std::string::npos) << "not given, not written";
+  EXPECT_EQ(switchFile("crt.txt"), "0");
+  EXPECT_EQ(switchFile("hd.txt"), "0");
+
+  test::pressKey(*window, "F9");
+  EXPECT_TRUE(game.waitForLog("[info ] CRT look on\n", 5s)) << game.log();
+  EXPECT_EQ(switchFile("crt.txt"), "1");
+  game.terminate();
+  EXPECT_EQ(game.waitForExit(10s), 0) << game.log();
+
+  // The next start takes the remembered CRT look; --crt/--no-crt override it.
+  test::RunningProgram again(command("--stats"));
+  EXPECT_TRUE(again.waitForLog("[info ] CRT look on\n", 20s)) << again.log();
+  // One stats line after 60 frames.
+  EXPECT_TRUE(again.waitForLog("[info ] stats: ", 20s)) << again.log();
+  again.terminate();
+  EXPECT_EQ(again.waitForExit(10s), 0);
+  const std::string stats = again.log().substr(again.log().find("stats: "));
+  EXPECT_NE(stats.find(" frames a second, update "), std::string::npos) << stats;
+  EXPECT_NE(stats.find(" ms, waiting for the screen "), std::string::npos) << stats;
+}
+
+TEST_F(GameRun, MissingUnverifiedFileIsShownAsAnError) {
+  putGameFiles();
+  std::filesystem::remove(perUser() / "TILTMANIA" / "INTRO.MOD");
+  test::RunningProgram game(command(""));
+  // The error box carries the window's title.
+  const auto box = test::waitForMessageBox("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(box) << game.log();
+  EXPECT_NE(game.log().find("[error] missing game file INTRO.MOD in "), std::string::npos) << game.log();
+  ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
+  EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+}
+
+}  // namespace
+}  // namespace lumen
