@@ -19,16 +19,15 @@ constexpr std::size_t longestComment = 65535;
 // DEFLATE cannot expand one input byte to more than this many output bytes.
 constexpr std::uint64_t deflateExpansion = 1032;
 
-// Archive names are outside text: shown with control characters replaced.
-std::string printable(std::string_view name) {
+}  // namespace
+
+std::string printableEntryName(std::string_view name) {
   std::string shown(name);
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
   return shown;
 }
-
-}  // namespace
 
 bool isSafeEntryName(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
@@ -90,7 +89,7 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
     const auto data = archive.subspan(dataAt, packedSize);
 
     if (unpackedSize > maxZipUnpackedBytes - unpackedTotal) {
-      logError(printable(name) + ": too large to unpack");
+      logError(printableEntryName(name) + ": too large to unpack");
       continue;
     }
     ZipEntry entry{std::move(name), {}};
@@ -101,15 +100,15 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
       // stops one byte past the stated size.
       entry.bytes.reserve(std::min(unpackedSize, packedSize * deflateExpansion));
       if (!inflateRaw(data, entry.bytes, unpackedSize + 1) && entry.bytes.size() <= unpackedSize) {
-        logError(printable(entry.name) + ": cannot be unpacked");
+        logError(printableEntryName(entry.name) + ": cannot be unpacked");
         continue;
       }
     } else {
-      logError(printable(entry.name) + ": packed in a way this reader does not know");
+      logError(printableEntryName(entry.name) + ": packed in a way this reader does not know");
       continue;
     }
     if (entry.bytes.size() != unpackedSize) {
-      logError(printable(entry.name) + ": unpacked to the wrong size");
+      logError(printableEntryName(entry.name) + ": unpacked to the wrong size");
       continue;
     }
     unpackedTotal += unpackedSize;

@@ -25,6 +25,9 @@ struct ZipEntry {
 // that cannot be read are logged and left out; CRCs are not compared.
 std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive);
 
+// A name from an archive as it may be shown: control characters become "?".
+std::string printableEntryName(std::string_view name);
+
 // Whether a name may become a path below the folder an archive is unpacked
 // into: relative, no "." or ".." parts, no hidden or Mac resource parts,
 // no backslashes, colons or control characters, and not a folder.
