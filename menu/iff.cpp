@@ -37,7 +37,7 @@ std::uint64_t describedLength(std::span<const std::uint8_t> packed, std::uint64_
 Bytes bodyBytes(std::span<const std::uint8_t> body, bool packed, std::size_t size) {
   if (packed) return unpackByteRun1(body, size);
   Bytes stored(size, 0);
-  std::memcpy(stored.data(), body.data(), std::min(size, body.size()));
+  std::copy_n(body.begin(), std::min(size, body.size()), stored.begin());
   return stored;
 }
 

@@ -11,6 +11,9 @@
 namespace lumen {
 
 inline constexpr std::size_t noInflateLimit = std::numeric_limits<std::size_t>::max();
+// DEFLATE cannot turn one input byte into more than this many output bytes:
+// the most worth reserving for a stream of known length.
+inline constexpr std::size_t maxDeflateExpansion = 1032;
 
 // Decodes a raw DEFLATE stream and appends the bytes to `output`. True once a
 // block with the final bit has been decoded completely; any input after it is

@@ -16,8 +16,6 @@ constexpr std::size_t endRecordSize = 22;
 constexpr std::size_t directoryRecordSize = 46;
 constexpr std::size_t localHeaderSize = 30;
 constexpr std::size_t longestComment = 65535;
-// DEFLATE cannot expand one input byte to more than this many output bytes.
-constexpr std::uint64_t deflateExpansion = 1032;
 
 }  // namespace
 
@@ -98,7 +96,7 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
     } else if (method == 8) {
       // Reserved only as far as the packed bytes could reach; the inflation
       // stops one byte past the stated size.
-      entry.bytes.reserve(std::min(unpackedSize, packedSize * deflateExpansion));
+      entry.bytes.reserve(std::min(unpackedSize, packedSize * maxDeflateExpansion));
       if (!inflateRaw(data, entry.bytes, unpackedSize + 1) && entry.bytes.size() <= unpackedSize) {
         logError(printableEntryName(entry.name) + ": cannot be unpacked");
         continue;

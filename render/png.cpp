@@ -202,7 +202,8 @@ PngImage decodePng(std::span<const std::uint8_t> file) {
   const std::size_t rowLength = bpp * width;
   const std::size_t rawSize = (rowLength + 1) * height;
   Bytes raw;
-  raw.reserve(rawSize);
+  // Reserved only as far as the compressed bytes could reach.
+  raw.reserve(std::min<std::size_t>(rawSize, stream.size() * maxDeflateExpansion));
   // A stream that goes on past the picture is cut at its size; one that
   // ends early is refused rather than read past.
   if (!zlibInflate(stream, raw, rawSize) && raw.size() != rawSize) return {};

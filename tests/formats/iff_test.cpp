@@ -294,6 +294,11 @@ TEST(IffReader, HeaderFieldsRangesAndChunkLimits) {
   // Plane 0 row 11110000, plane 1 row 11001100.
   EXPECT_EQ(picture.pixels, (Bytes{3, 3, 1, 1, 2, 2, 0, 0}));
 
+  // No planes at all: every pixel is colour 0.
+  const IffPicture blank = decodeIff(form("ILBM", {{"BMHD", bmhd(3, 2, 0, 0, 0)}, {"BODY", {}}}));
+  ASSERT_TRUE(blank.valid);
+  EXPECT_EQ(blank.pixels, Bytes(6, 0));
+
   // A body chunk whose size runs past the end of the form is read up to it.
   Bytes cut = form("PBM ", {{"BMHD", bmhd(2, 2, 8, 0, 0)}, {"BODY", {1, 2, 3, 4}}});
   putBe32(&cut[cut.size() - 8], 1000);
