@@ -27,43 +27,59 @@ int bytesPerPixel(std::uint8_t colourType) {
   }
 }
 
-std::uint8_t paeth(int left, int up, int upLeft) {
-  const int estimate = left + up - upLeft;
-  const int toLeft = estimate > left ? estimate - left : left - estimate;
-  const int toUp = estimate > up ? estimate - up : up - estimate;
-  const int toUpLeft = estimate > upLeft ? estimate - upLeft : upLeft - estimate;
-  if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<std::uint8_t>(left);
-  if (toUp <= toUpLeft) return static_cast<std::uint8_t>(up);
-  return static_cast<std::uint8_t>(upLeft);
-}
-
 // Undoes one row's filter in place. `previous` is the row above, already
-// unfiltered (zeros for the first row).
-bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
-              std::size_t bpp) {
+// unfiltered (zeros for the first row); bytes left of the first pixel count
+// as zeros. The pixel size is a template argument so that each colour
+// channel's running values stay in registers.
+template <std::size_t Bpp>
+bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length) {
+  int left[Bpp]{};
+  int upLeft[Bpp]{};
   switch (filter) {
-    case 0:
+    case 0:  // none
       return true;
-    case 1:
-      for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+    case 1:  // sub
+      for (std::size_t i = Bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - Bpp]);
       return true;
-    case 2:
+    case 2:  // up
       for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
       return true;
-    case 3:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (previous[i] >> 1));
-      for (std::size_t i = bpp; i < length; ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + previous[i]) >> 1));
+    case 3:  // average
+      for (std::size_t i = 0; i < length; i += Bpp) {
+        for (std::size_t k = 0; k < Bpp; ++k) {
+          left[k] = (row[i + k] + ((left[k] + previous[i + k]) >> 1)) & 0xff;
+          row[i + k] = static_cast<std::uint8_t>(left[k]);
+        }
       }
       return true;
-    case 4:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
-      for (std::size_t i = bpp; i < length; ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - bpp], previous[i], previous[i - bpp]));
+    case 4:  // Paeth: whichever of left, up and up-left is nearest to left + up - up-left
+      for (std::size_t i = 0; i < length; i += Bpp) {
+        for (std::size_t k = 0; k < Bpp; ++k) {
+          const int a = left[k];
+          const int b = previous[i + k];
+          const int c = upLeft[k];
+          const int pa = b > c ? b - c : c - b;
+          const int pb = a > c ? a - c : c - a;
+          const int pc = a + b > 2 * c ? a + b - 2 * c : 2 * c - a - b;
+          const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+          left[k] = (row[i + k] + predicted) & 0xff;
+          upLeft[k] = b;
+          row[i + k] = static_cast<std::uint8_t>(left[k]);
+        }
       }
       return true;
     default:
       return false;
+  }
+}
+
+bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
+              std::size_t bpp) {
+  switch (bpp) {
+    case 1: return unfilterRow<1>(filter, row, previous, length);
+    case 2: return unfilterRow<2>(filter, row, previous, length);
+    case 3: return unfilterRow<3>(filter, row, previous, length);
+    default: return unfilterRow<4>(filter, row, previous, length);
   }
 }
 
