@@ -1,0 +1,118 @@
+#include "online/zip.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+#include "data/bytes.h"
+#include "online/deflate.h"
+
+namespace lumen {
+namespace {
+
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t directorySignature = 0x02014b50;
+constexpr std::uint32_t localSignature = 0x04034b50;
+constexpr std::size_t endRecordSize = 22;
+constexpr std::size_t directoryRecordSize = 46;
+constexpr std::size_t localHeaderSize = 30;
+constexpr std::size_t longestComment = 65535;
+
+}  // namespace
+
+std::string printableEntryName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return shown;
+}
+
+bool isSafeEntryName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (char c : name) {
+    // A colon anywhere could name a drive or, on Windows, a hidden stream of a file.
+    if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == ".." || part == "__MACOSX" || part.front() == '.') return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
+  std::vector<ZipEntry> entries;
+  const std::uint64_t size = archive.size();
+  std::uint64_t end = 0;
+  bool foundEnd = false;
+  if (size >= endRecordSize) {
+    const std::uint64_t lowest = size > endRecordSize + longestComment ? size - endRecordSize - longestComment : 0;
+    for (std::uint64_t at = size - endRecordSize + 1; at-- > lowest;) {
+      if (le32(&archive[at]) == endSignature) {
+        end = at;
+        foundEnd = true;
+        break;
+      }
+    }
+  }
+  if (!foundEnd) {
+    logError("not a zip archive");
+    return entries;
+  }
+
+  const std::uint16_t count = le16(&archive[end + 10]);
+  std::uint64_t record = le32(&archive[end + 16]);
+  std::uint64_t unpackedTotal = 0;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (record + directoryRecordSize > size || le32(&archive[record]) != directorySignature) break;
+    const std::uint8_t* header = &archive[record];
+    const std::uint16_t method = le16(header + 10);
+    const std::uint64_t packedSize = le32(header + 20);
+    const std::uint64_t unpackedSize = le32(header + 24);
+    const std::uint64_t nameLength = le16(header + 28);
+    const std::uint64_t extraLength = le16(header + 30);
+    const std::uint64_t commentLength = le16(header + 32);
+    const std::uint64_t local = le32(header + 42);
+    if (record + directoryRecordSize + nameLength > size) break;
+    std::string name(reinterpret_cast<const char*>(header + directoryRecordSize), nameLength);
+    record += directoryRecordSize + nameLength + extraLength + commentLength;
+
+    if (name.empty() || name.back() == '/') continue;  // folders
+    if (local + localHeaderSize > size || le32(&archive[local]) != localSignature) continue;
+    const std::uint64_t dataAt = local + localHeaderSize + le16(&archive[local + 26]) + le16(&archive[local + 28]);
+    if (dataAt > size || packedSize > size - dataAt) continue;
+    const auto data = archive.subspan(dataAt, packedSize);
+
+    if (unpackedSize > maxZipUnpackedBytes - unpackedTotal) {
+      logError(printableEntryName(name) + ": too large to unpack");
+      continue;
+    }
+    ZipEntry entry{std::move(name), {}};
+    if (method == 0) {
+      entry.bytes.assign(data.begin(), data.end());
+    } else if (method == 8) {
+      // Reserved only as far as the packed bytes could reach; the inflation
+      // stops one byte past the stated size.
+      entry.bytes.reserve(std::min(unpackedSize, packedSize * maxDeflateExpansion));
+      if (!inflateRaw(data, entry.bytes, unpackedSize + 1) && entry.bytes.size() <= unpackedSize) {
+        logError(printableEntryName(entry.name) + ": cannot be unpacked");
+        continue;
+      }
+    } else {
+      logError(printableEntryName(entry.name) + ": packed in a way this reader does not know");
+      continue;
+    }
+    if (entry.bytes.size() != unpackedSize) {
+      logError(printableEntryName(entry.name) + ": unpacked to the wrong size");
+      continue;
+    }
+    unpackedTotal += unpackedSize;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace lumen

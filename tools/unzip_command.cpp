@@ -1,0 +1,50 @@
+// tiltmania-tool unzip: unpacks an archive of the game's files with the
+// game's own reader and name rule.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/files.h"
+#include "online/zip.h"
+#include "tools/tool_registry.h"
+
+namespace lumen {
+namespace {
+
+int runUnzip(std::span<const std::string> args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: tiltmania-tool unzip ARCHIVE OUTDIR\n");
+    return 2;
+  }
+  const std::filesystem::path outDir = args[1];
+  const auto archive = readFile(args[0]);
+  if (!archive) {
+    std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  const auto entries = readZip(*archive);
+  if (entries.empty()) {
+    std::fprintf(stderr, "nothing in %s that this reader can unpack\n", args[0].c_str());
+    return 1;
+  }
+  for (const auto& entry : entries) {
+    if (!isSafeEntryName(entry.name)) {
+      std::printf("skipped %s: a name that could lead outside the folder\n", printableEntryName(entry.name).c_str());
+      continue;
+    }
+    const auto path = outDir / std::filesystem::path(entry.name);
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (!writeFileAtomically(path, entry.bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+      return 1;
+    }
+    std::printf("wrote %s (%zu bytes)\n", path.string().c_str(), entry.bytes.size());
+  }
+  return 0;
+}
+
+const ToolCommand registration{"unzip", "unzip ARCHIVE OUTDIR  unpacks a zip archive of the game's files", &runUnzip};
+
+}  // namespace
+}  // namespace lumen
