@@ -97,34 +97,8 @@ std::optional<MusicArguments> parseArguments(std::span<const std::string> args) 
   return parsed;
 }
 
-// Plays from the start until the song repeats or `frameLimit` frames are out.
-std::vector<float> playSong(MusicDriver& driver, std::int32_t rate, std::size_t frameLimit) {
-  SongEndWatch watch;
-  driver.setConductor(&watch);
-  driver.start();
-  // At most one tick falls into a piece this long, so the last tick before
-  // the song repeats is always seen.
-  const std::size_t piece = static_cast<std::size_t>(std::max(1, rate / 50));
-  std::vector<float> song;
-  std::vector<float> buffer(piece * 2);
-  while (song.size() / 2 < frameLimit) {
-    // Once the repeated row is one tick away, go frame by frame so the song
-    // is cut exactly where that row would begin.
-    const bool lastTick = watch.repeating() && driver.playPoint().ticksToRow == 1;
-    const std::size_t frames = lastTick ? 1 : std::min(piece, frameLimit - song.size() / 2);
-    const std::uint32_t ticksBefore = driver.tickCount();
-    driver.render(buffer.data(), static_cast<std::int32_t>(frames));
-    if (lastTick && driver.tickCount() != ticksBefore) break;
-    song.insert(song.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(frames * 2));
-  }
-  driver.setConductor(nullptr);
-  return song;
-}
-
-Bytes waveFile(const std::vector<float>& samples, std::int32_t rate) {
-  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-  Bytes file(44 + std::size_t{dataBytes});
-  std::uint8_t* p = file.data();
+// The 44-byte header of a 16-bit stereo WAV file before `dataBytes` of samples.
+void putWaveHeader(std::uint8_t* p, std::int32_t rate, std::uint32_t dataBytes) {
   std::copy_n("RIFF", 4, p);
   putLe32(p + 4, 36 + dataBytes);
   std::copy_n("WAVEfmt ", 8, p + 8);
@@ -137,10 +111,44 @@ Bytes waveFile(const std::vector<float>& samples, std::int32_t rate) {
   putLe16(p + 34, 16);                                     // bits a sample
   std::copy_n("data", 4, p + 36);
   putLe32(p + 40, dataBytes);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
+}
+
+void appendSamples(Bytes& file, const float* samples, std::size_t count) {
+  const std::size_t at = file.size();
+  file.resize(at + count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
     const float clamped = std::clamp(samples[i], -1.0f, 1.0f);
-    putLe16(p + 44 + 2 * i, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(clamped * 32767.0f))));
+    putLe16(file.data() + at + 2 * i, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(clamped * 32767.0f))));
   }
+}
+
+// Plays from the start until the song repeats or `frameLimit` frames are
+// out, into a WAV file's bytes.
+Bytes playSong(MusicDriver& driver, std::int32_t rate, std::size_t frameLimit) {
+  SongEndWatch watch;
+  driver.setConductor(&watch);
+  driver.start();
+  // At most one tick falls into a piece this long, so the last tick before
+  // the song repeats is always seen.
+  const std::size_t piece = static_cast<std::size_t>(std::max(1, rate / 50));
+  constexpr std::size_t headerBytes = 44;
+  Bytes file(headerBytes);
+  file.reserve(headerBytes + std::min(frameLimit, static_cast<std::size_t>(defaultSeconds) * defaultRate) * 4);
+  std::vector<float> buffer(piece * 2);
+  std::size_t frames = 0;
+  while (frames < frameLimit) {
+    // Once the repeated row is one tick away, go frame by frame so the song
+    // is cut exactly where that row would begin.
+    const bool lastTick = watch.repeating() && driver.playPoint().ticksToRow == 1;
+    const std::size_t count = lastTick ? 1 : std::min(piece, frameLimit - frames);
+    const std::uint32_t ticksBefore = driver.tickCount();
+    driver.render(buffer.data(), static_cast<std::int32_t>(count));
+    if (lastTick && driver.tickCount() != ticksBefore) break;
+    appendSamples(file, buffer.data(), count * 2);
+    frames += count;
+  }
+  driver.setConductor(nullptr);
+  putWaveHeader(file.data(), rate, static_cast<std::uint32_t>(frames * 4));
   return file;
 }
 
@@ -159,13 +167,13 @@ int runMusic(std::span<const std::string> args) {
     return 1;
   }
   const auto frameLimit = static_cast<std::size_t>(std::llround(parsed->seconds * parsed->rate));
-  const std::vector<float> song = playSong(driver, parsed->rate, frameLimit);
-  if (!writeFileAtomically(parsed->output, waveFile(song, parsed->rate))) {
+  const Bytes wave = playSong(driver, parsed->rate, frameLimit);
+  if (!writeFileAtomically(parsed->output, wave)) {
     std::fprintf(stderr, "tiltmania-tool music: cannot write %s\n", parsed->output.c_str());
     return 1;
   }
   std::printf("%s: %.2f seconds at %d frames a second\n", parsed->output.c_str(),
-              static_cast<double>(song.size() / 2) / parsed->rate, parsed->rate);
+              static_cast<double>((wave.size() - 44) / 4) / parsed->rate, parsed->rate);
   return 0;
 }
 
