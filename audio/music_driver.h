@@ -13,7 +13,7 @@
 //   - Fxx is always ticks per row (F00 = 256 ticks); there is no tempo;
 //   - 9xx applies its offset at once only on cells with an instrument;
 //   - of the E commands only E9x (retrigger) is played;
-//   - vibrato and arpeggio leave the pitch where they stopped;
+//   - arpeggio, and vibrato carried on by 6xy, leave the pitch where they stopped;
 //   - channels 1 and 2 play left, 3 and 4 right; no interpolation.
 #include <array>
 #include <atomic>
