@@ -22,6 +22,7 @@ void SDLCALL requestCallback(void* user, SDL_AudioStream* stream, int additional
 AudioOutput::~AudioOutput() { close(); }
 
 bool AudioOutput::open(std::int32_t rate) {
+  close();
   sampleRate = rate;
   // A device buffer of 1024 frames: about 21 ms a request at 48000 Hz.
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, "1024");

@@ -186,8 +186,9 @@ TEST(MusicReference, SoundFollowsOpenmptAndXmp) {
                                "--end-time " + std::to_string(compareSeconds) + " --stdout " + module + " > " +
                                test::shellQuote(openmpt.string()) + " 2>/dev/null"),
               0);
-    ASSERT_EQ(test::runCommand("xmp --norc -q -f 48000 -i nearest -P 100 -c " + module + " > " +
-                               test::shellQuote(xmp.string()) + " 2>/dev/null"),
+    // xmp plays the whole song; only the part compared is kept.
+    ASSERT_EQ(test::runCommand("xmp --norc -q -f 48000 -i nearest -P 100 -c " + module + " 2>/dev/null | head -c " +
+                               std::to_string(compareSeconds * rate * 4) + " > " + test::shellQuote(xmp.string())),
               0);
     int sampleRate = 0;
     const auto oursMono = wavMono(ours, &sampleRate);
@@ -199,13 +200,17 @@ TEST(MusicReference, SoundFollowsOpenmptAndXmp) {
     const auto xmpMono = monoOf(xmpBytes.data(), xmpBytes.size(), frames);
 
     const auto oursLoudness = envelope(oursMono);
+    const auto openmptLoudness = envelope(openmptMono);
+    const auto xmpLoudness = envelope(xmpMono);
     const auto oursSpectrum = spectrogram(oursMono);
-    const double loudnessOpenmpt = correlation(oursLoudness, envelope(openmptMono));
-    const double loudnessXmp = correlation(oursLoudness, envelope(xmpMono));
-    const double loudnessBetween = correlation(envelope(openmptMono), envelope(xmpMono));
-    const double spectrumOpenmpt = correlation(oursSpectrum, spectrogram(openmptMono));
-    const double spectrumXmp = correlation(oursSpectrum, spectrogram(xmpMono));
-    const double spectrumBetween = correlation(spectrogram(openmptMono), spectrogram(xmpMono));
+    const auto openmptSpectrum = spectrogram(openmptMono);
+    const auto xmpSpectrum = spectrogram(xmpMono);
+    const double loudnessOpenmpt = correlation(oursLoudness, openmptLoudness);
+    const double loudnessXmp = correlation(oursLoudness, xmpLoudness);
+    const double loudnessBetween = correlation(openmptLoudness, xmpLoudness);
+    const double spectrumOpenmpt = correlation(oursSpectrum, openmptSpectrum);
+    const double spectrumXmp = correlation(oursSpectrum, xmpSpectrum);
+    const double spectrumBetween = correlation(openmptSpectrum, xmpSpectrum);
     std::printf("%s: loudness %.3f %.3f (references %.3f), spectrum %.3f %.3f (references %.3f)\n", reference.path,
                 loudnessOpenmpt, loudnessXmp, loudnessBetween, spectrumOpenmpt, spectrumXmp, spectrumBetween);
     // Sample for sample the players differ (where each is in a sample between
@@ -225,8 +230,8 @@ TEST(MusicReference, SoundFollowsOpenmptAndXmp) {
       EXPECT_LT(otherLoudness, 0.5) << reference.path;
       EXPECT_LT(otherSpectrum, 0.5) << reference.path;
     }
-    previousLoudness = envelope(openmptMono);
-    previousSpectrum = spectrogram(openmptMono);
+    previousLoudness = openmptLoudness;
+    previousSpectrum = openmptSpectrum;
   }
 }
 
