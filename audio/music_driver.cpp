@@ -485,6 +485,11 @@ MusicDriver::PlayPoint MusicDriver::playPoint() {
   return {position, static_cast<std::uint8_t>((rowOffset % patternBytes) / rowBytes), tickCountdown};
 }
 
+std::array<std::int16_t, 4> MusicDriver::voicePeriods() {
+  std::lock_guard guard(lock);
+  return {voices[0].period, voices[1].period, voices[2].period, voices[3].period};
+}
+
 void MusicDriver::playNote(std::uint8_t instrument, std::uint8_t note, std::uint8_t volume, std::uint8_t channel) {
   std::lock_guard guard(lock);
   if (!loaded || channel < 1 || channel > 4) return;

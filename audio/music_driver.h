@@ -55,6 +55,8 @@ class MusicDriver : public SoundDriver {
   void setConductor(Conductor* newConductor);
   void setPauseOnStop(bool pause);
   PlayPoint playPoint();
+  // The period each voice's pitch comes from (0 for a voice never struck).
+  std::array<std::int16_t, 4> voicePeriods();
 
   void playNote(std::uint8_t instrument, std::uint8_t note, std::uint8_t volume, std::uint8_t channel) override;
   std::uint8_t setPosition(std::uint16_t newPosition) override;
