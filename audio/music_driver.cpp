@@ -145,9 +145,11 @@ bool MusicDriver::load(const std::uint8_t* bytes, std::size_t size) {
   std::size_t offset = header + patternCount * filePatternBytes;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* record = bytes + 20 + 30 * i;
-    // Lengths are word counts kept in 16 bits: a sample over 64 KB wraps,
-    // and the samples after it are read from where the wrapped length ends.
-    const auto length = static_cast<std::uint16_t>(be16(record + 22) * 2);
+    // Lengths are word counts. A voice's position has 16 bits, so a sample
+    // over 64 KB is cut to 65535 bytes; the samples after it are still read
+    // from where the whole sample ends.
+    const std::size_t fileLength = std::size_t{be16(record + 22)} * 2;
+    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(fileLength, 0xFFFF));
     if (length < 3) continue;
     Instrument& instrument = instruments[i];
     instrument.finetune = static_cast<std::uint16_t>((record[24] & 0x0F) * 36);
@@ -173,7 +175,7 @@ bool MusicDriver::load(const std::uint8_t* bytes, std::size_t size) {
       std::copy_n(reinterpret_cast<const std::int8_t*>(bytes + offset), available, data.begin());
     }
     data[length] = loopStart < length ? data[loopStart] : data[0];
-    offset += length;
+    offset += fileLength;
 
     instrument.data = data.data();
     instrument.length = length;

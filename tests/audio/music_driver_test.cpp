@@ -164,6 +164,21 @@ TEST(MusicDriverLoad, MissingSampleBytesAreSilenceAndWildLoopsStayInsideTheSampl
   EXPECT_EQ(right[rate / 10], 0);  // past byte 500 of the second sample
 }
 
+TEST(MusicDriverLoad, ASampleOver64KBIsCutWithoutMovingTheSamplesAfterIt) {
+  ModuleSample huge = constantSample(11, 65538);
+  huge.loopLength = 1;
+  const auto module = ModuleBuilder()
+                          .sample(1, huge)
+                          .sample(2, constantSample(22))
+                          .cell(0, 0, 1, test::periodC3, 1)
+                          .cell(0, 0, 3, test::periodC3, 2)
+                          .build();
+  auto driver = playing(module);
+  const auto frames = renderFrames(*driver, 100);
+  EXPECT_EQ(sideSamples(frames, 0)[50], 11);
+  EXPECT_EQ(sideSamples(frames, 1)[50], 22);
+}
+
 TEST(MusicDriverLoad, CellsWithPeriodsOutsideTheTableAreDroppedWhole) {
   // 427 is no note of the table: its speed command goes with it.
   for (std::uint16_t period : {std::uint16_t{427}, test::periodC2}) {
