@@ -1,0 +1,56 @@
+// Rendering a whole real module: the player in process, the music tool as a
+// program, and openmpt123 on the same module with the same plain settings
+// (48000 frames a second, stereo, 16-bit, nearest sample, no ramping).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/music_driver.h"
+#include "support/test_support.h"
+
+namespace {
+
+// 111.36 s of music that ends by itself in both players.
+const char* const modulePath = "usr/share/rockdodger/getzznew.mod";
+constexpr std::int32_t rate = 48000;
+constexpr std::int32_t songFrames = 11136 * rate / 100;
+
+std::string module() { return lumen::test::shellQuote((lumen::test::testDataDir() / modulePath).string()); }
+
+void playerInProcess(benchmark::State& state) {
+  const auto bytes = lumen::test::readBytes(lumen::test::testDataDir() / modulePath);
+  std::vector<float> frames(2 * 1024);
+  for (auto _ : state) {
+    lumen::MusicDriver driver(rate);
+    driver.load(bytes.data(), bytes.size());
+    driver.start();
+    // In the device's pieces of 1024 frames.
+    for (std::int32_t done = 0; done < songFrames; done += 1024) driver.render(frames.data(), 1024);
+    benchmark::DoNotOptimize(frames.data());
+  }
+}
+BENCHMARK(playerInProcess)->Unit(benchmark::kMillisecond);
+
+void musicTool(benchmark::State& state) {
+  lumen::test::TempDir dir;
+  const std::string command = lumen::test::shellQuote((lumen::test::binaryDir() / "tiltmania-tool").string()) +
+                              " music " + module() + " " + lumen::test::shellQuote((dir / "song.wav").string()) +
+                              " >/dev/null";
+  for (auto _ : state) {
+    if (lumen::test::runCommand(command) != 0) state.SkipWithError("the music tool failed");
+  }
+}
+BENCHMARK(musicTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void openmpt123(benchmark::State& state) {
+  const std::string command =
+      "openmpt123 --batch --quiet --samplerate 48000 --channels 2 --no-float --filter 1 --ramping 0 --dither 0 "
+      "--stereo 100 --ctl render.resampler.emulate_amiga=0 --stdout " + module() + " >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (lumen::test::runCommand(command) != 0) state.SkipWithError("openmpt123 failed");
+  }
+}
+BENCHMARK(openmpt123)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,88 @@
+// tiltmania-tool music: its arguments, files it refuses, and where it ends a song.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "audio/module_builder.h"
+#include "data/bytes.h"
+#include "support/test_support.h"
+
+namespace lumen {
+namespace {
+
+std::string tool() { return test::shellQuote((test::binaryDir() / "tiltmania-tool").string()); }
+
+int runTool(const std::string& arguments, std::string* errors = nullptr) {
+  std::string output;
+  return test::runCommand(tool() + " music " + arguments + " 2>&1", errors ? errors : &output);
+}
+
+TEST(MusicTool, RefusesBadArgumentsAndFilesThatAreNotModules) {
+  test::TempDir dir;
+  const auto module = dir / "song.mod";
+  test::writeBytes(module, test::ModuleBuilder().build());
+  test::writeBytes(dir / "short.mod", std::vector<std::uint8_t>(500, 1));
+  const std::string out = test::shellQuote((dir / "out.wav").string());
+  const std::string song = test::shellQuote(module.string());
+  struct Case {
+    std::string arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"", 2, "usage:"},
+      {song, 2, "usage:"},
+      {song + " " + out + " --rate 100", 2, "--rate"},
+      {song + " " + out + " --rate 44100.5", 2, "--rate"},
+      {song + " " + out + " --seconds 0", 2, "--seconds"},
+      {song + " " + out + " --seconds", 2, "--seconds"},
+      {song + " " + out + " --loud", 2, "unknown option --loud"},
+      {test::shellQuote((dir / "none.mod").string()) + " " + out, 1, "cannot read"},
+      {test::shellQuote((dir / "short.mod").string()) + " " + out, 1, "is not a module the game's player can play"},
+  };
+  for (const auto& c : cases) {
+    std::string said;
+    EXPECT_EQ(runTool(c.arguments, &said), c.status) << c.arguments;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.arguments << ": " << said;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+}
+
+TEST(MusicTool, WritesTheSongUntilItRepeatsOrTheTimeRunsOut) {
+  test::TempDir dir;
+  // One pattern at 6 ticks a row: 384 ticks, 7.68 s. The second song jumps
+  // back after row 3 at one tick a row: 4 ticks, 0.08 s.
+  test::writeBytes(dir / "long.mod", test::ModuleBuilder().sample(1, test::rampSample()).cell(0, 0, 1, 428, 1).build());
+  test::writeBytes(dir / "short.mod", test::ModuleBuilder()
+                                          .sample(1, test::rampSample())
+                                          .cell(0, 0, 1, 428, 1, 0xF, 1)
+                                          .cell(0, 3, 2, 0, 0, 0xB, 0)
+                                          .build());
+  struct Case {
+    const char* module;
+    std::string options;
+    std::uint32_t rate;
+    std::uint32_t frames;
+  } cases[] = {
+      {"long.mod", "", 48000, 368640},
+      {"long.mod", "--rate 22050", 22050, 169344},
+      {"long.mod", "--seconds 2 --rate 11025", 11025, 22050},
+      {"short.mod", "", 48000, 3840},
+  };
+  for (const auto& c : cases) {
+    const auto wav = dir / "out.wav";
+    ASSERT_EQ(runTool(test::shellQuote((dir / c.module).string()) + " " + test::shellQuote(wav.string()) + " " + c.options), 0);
+    const auto bytes = test::readBytes(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le16(bytes.data() + 20), 1);
+    EXPECT_EQ(le16(bytes.data() + 22), 2);
+    EXPECT_EQ(le32(bytes.data() + 24), c.rate) << c.options;
+    EXPECT_EQ(le32(bytes.data() + 40), c.frames * 4) << c.module << " " << c.options;
+    EXPECT_EQ(bytes.size(), 44 + std::size_t{c.frames} * 4);
+    // The ramp's first byte, −128, at full volume on the left: −0.25 of full scale.
+    EXPECT_EQ(static_cast<std::int16_t>(le16(bytes.data() + 44)), -8192);
+  }
+}
+
+}  // namespace
+}  // namespace lumen
