@@ -29,24 +29,36 @@ vec3 linearPixel(ivec2 p) {
   return c * c;
 }
 
-// One scene row as the beam sweeps across it: a short horizontal Gaussian.
-vec3 beamColour(int row, float x) {
-  int first = int(floor(x - 0.5)) - 1;
-  vec3 sum = vec3(0.0);
-  float total = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    float d = float(first + i) + 0.5 - x;
-    float w = exp2(-beamSharpness * d * d);
-    sum += w * linearPixel(ivec2(first + i, row));
-    total += w;
-  }
-  return sum / total;
+// Horizontal beam profile: weights 2^(-k d^2) of the four scene columns
+// nearest to x, the same for every row.
+struct Beam {
+  int firstColumn;
+  vec4 weights;
+};
+
+Beam beamAt(float x) {
+  Beam beam;
+  beam.firstColumn = int(floor(x - 0.5)) - 1;
+  vec4 d = vec4(float(beam.firstColumn)) + vec4(0.5, 1.5, 2.5, 3.5) - x;
+  vec4 w = exp2(-beamSharpness * d * d);
+  beam.weights = w / dot(w, vec4(1.0));
+  return beam;
 }
 
+// One scene row as the beam sweeps across it.
+vec3 rowColour(Beam beam, int row) {
+  return beam.weights.x * linearPixel(ivec2(beam.firstColumn, row)) +
+         beam.weights.y * linearPixel(ivec2(beam.firstColumn + 1, row)) +
+         beam.weights.z * linearPixel(ivec2(beam.firstColumn + 2, row)) +
+         beam.weights.w * linearPixel(ivec2(beam.firstColumn + 3, row));
+}
+
+// erf, to within 5e-4 (Abramowitz and Stegun 7.1.27); no exponentials.
 vec3 erfApprox(vec3 x) {
-  vec3 x2 = x * x;
-  vec3 e = sqrt(1.0 - exp(-x2 * (1.2732395 + 0.147 * x2) / (1.0 + 0.147 * x2)));
-  return sign(x) * e;
+  vec3 a = abs(x);
+  vec3 p = 1.0 + a * (0.278393 + a * (0.230389 + a * (0.000972 + a * 0.078108)));
+  vec3 p2 = p * p;
+  return sign(x) * (1.0 - 1.0 / (p2 * p2));
 }
 
 // The share of a beam's light, centred `d` rows away, that falls within an
@@ -57,16 +69,17 @@ vec3 beamCoverage(float d, float span, vec3 sigma) {
   return 0.5 / span * (erfApprox((d + 0.5 * span) * scale) - erfApprox((d - 0.5 * span) * scale));
 }
 
+// Eight taps around the centre, each averaging four scene pixels through
+// linear filtering: a wide, soft halo.
+const vec2 glowTaps[8] = vec2[8](vec2(1.5, 0.0), vec2(1.768, 1.768), vec2(0.0, 1.5), vec2(-1.768, 1.768),
+                                 vec2(-1.5, 0.0), vec2(-1.768, -1.768), vec2(0.0, -1.5), vec2(1.768, -1.768));
+
 vec3 glow(vec2 position) {
-  // Linear filtering averages four scene pixels per tap; eight taps around
-  // the centre give a wide, soft halo.
   vec2 texel = 1.0 / uSceneSize;
   vec2 uv = vec2(position.x, uSceneSize.y - position.y) * texel;
   vec3 sum = vec3(0.0);
   for (int i = 0; i < 8; ++i) {
-    float angle = float(i) * 0.7853982;
-    vec2 offset = vec2(cos(angle), sin(angle)) * (i % 2 == 0 ? 1.5 : 2.5);
-    vec3 c = texture(uScene, uv + offset * texel).rgb;
+    vec3 c = texture(uScene, uv + glowTaps[i] * texel).rgb;
     sum += c * c;
   }
   return sum / 8.0;
@@ -78,14 +91,15 @@ void main() {
   float span = max(rowsPerPixel, 1e-3);
 
   int centreRow = int(floor(position.y));
+  Beam beam = beamAt(position.x);
+  vec3 plain = rowColour(beam, centreRow);
   vec3 beams = vec3(0.0);
   for (int r = -1; r <= 1; ++r) {
     int row = centreRow + r;
-    vec3 colour = beamColour(row, position.x);
+    vec3 colour = r == 0 ? plain : rowColour(beam, row);
     vec3 sigma = mix(vec3(beamWidthDark), vec3(beamWidthBright), sqrt(colour));
     beams += colour * beamCoverage(position.y - (float(row) + 0.5), pixelFootprint * span, sigma);
   }
-  vec3 plain = beamColour(centreRow, position.x);
   float depth = smoothstep(scanlineFadeStart, scanlineFadeEnd, 1.0 / span);
   vec3 colour = mix(plain, beams, depth);
 
