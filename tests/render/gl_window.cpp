@@ -31,7 +31,9 @@ GlWindow::GlWindow(std::int32_t width, std::int32_t height) {
 GlWindow::~GlWindow() {
   if (context_ != nullptr) SDL_GL_DestroyContext(context_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  SDL_Quit();
+  // SDL stays initialised: quitting would unload the OpenGL driver, and the
+  // allocations the driver keeps to the end would then be reported as leaks
+  // of an unknown module that no suppression can name.
 }
 
 std::int32_t GlWindow::pixelWidth() const {
