@@ -20,18 +20,19 @@ uvec4 mapAt(ivec2 p) { return texelFetch(uMap, clamp(p, ivec2(0), textureSize(uM
 bool sameId(uvec4 entry) { return (entry.b & 0xFFu) == uId; }
 
 // Source pixels per frame pixel along one axis, from the neighbouring map
-// texels of the same picture (the next one, else the previous one).
-float sourceStep(ivec2 p, ivec2 axis, uint here, bool vertical) {
+// texels of the same picture (the next one, else the previous one); 0 when
+// neither belongs to the picture.
+float sourceStep(ivec2 p, ivec2 axis, bool vertical) {
+  ivec2 size = textureSize(uMap, 0);
+  uvec4 here = mapAt(p);
   uvec4 next = mapAt(p + axis);
   uvec4 previous = mapAt(p - axis);
-  ivec2 size = textureSize(uMap, 0);
-  bool hasNext = all(lessThan(p + axis, size)) && sameId(next);
-  bool hasPrevious = all(greaterThanEqual(p - axis, ivec2(0))) && sameId(previous);
-  float nextValue = float(vertical ? next.g : next.r);
-  float previousValue = float(vertical ? previous.g : previous.r);
-  if (hasNext) return (nextValue - float(here)) / 8.0;
-  if (hasPrevious) return (float(here) - previousValue) / 8.0;
-  return 1.0;
+  float hereValue = float(vertical ? here.g : here.r);
+  if (all(lessThan(p + axis, size)) && sameId(next)) return (float(vertical ? next.g : next.r) - hereValue) / 8.0;
+  if (all(greaterThanEqual(p - axis, ivec2(0))) && sameId(previous)) {
+    return (hereValue - float(vertical ? previous.g : previous.r)) / 8.0;
+  }
+  return 0.0;
 }
 
 void main() {
@@ -42,7 +43,11 @@ void main() {
   if (!sameId(entry)) discard;
 
   vec2 inside = framePosition - vec2(pixel);
-  vec2 perPixel = vec2(sourceStep(pixel, ivec2(1, 0), entry.r, false), sourceStep(pixel, ivec2(0, 1), entry.g, true));
+  vec2 perPixel = vec2(sourceStep(pixel, ivec2(1, 0), false), sourceStep(pixel, ivec2(0, 1), true));
+  // A picture one frame pixel wide or tall borrows the other axis's step.
+  if (perPixel.x == 0.0) perPixel.x = perPixel.y;
+  if (perPixel.y == 0.0) perPixel.y = perPixel.x;
+  if (perPixel == vec2(0.0)) perPixel = vec2(1.0);
   // The repeating picture's source row wraps between frame rows, so its
   // neighbours cannot tell the vertical step.
   if (uRowStep != 0.0) perPixel.y = uRowStep;
