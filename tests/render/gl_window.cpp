@@ -5,7 +5,14 @@
 namespace lumen::test {
 
 GlWindow::GlWindow(std::int32_t width, std::int32_t height) {
-  if (!SDL_Init(SDL_INIT_VIDEO)) {
+  // An X server resets itself when its last client leaves, and refuses
+  // connections meanwhile; with test programs coming and going, try again.
+  bool initialised = SDL_Init(SDL_INIT_VIDEO);
+  for (int attempt = 0; !initialised && attempt < 30; ++attempt) {
+    SDL_Delay(100);
+    initialised = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (!initialised) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();
     return;
   }
