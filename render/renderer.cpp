@@ -50,6 +50,7 @@ bool Renderer::setUp(const std::filesystem::path& shaderFolder, std::int32_t wid
 void Renderer::resizeIndexTexture(std::int32_t width, std::int32_t height) {
   frameWidth_ = width;
   frameHeight_ = height;
+  gl.activeTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, indexTexture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8UI, width, height, 0, GL_RED_INTEGER, GL_UNSIGNED_BYTE, nullptr);

@@ -24,27 +24,18 @@ std::string utf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// Drivers end their logs with a line break; the log line adds its own.
-std::string trimmedLog(std::vector<GLchar>& buffer) {
+// The info log of a shader or program object: its reported length plus one
+// byte, zero-filled. Drivers end their logs with a line break; the log line
+// adds its own.
+template <typename GetParameter, typename GetLog>
+std::string infoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
+  GLint length = 0;
+  getParameter(object, GL_INFO_LOG_LENGTH, &length);
+  std::vector<GLchar> buffer(static_cast<std::size_t>(length > 0 ? length : 0) + 1, 0);
+  getLog(object, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
   std::string text(buffer.data());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return text;
-}
-
-std::string shaderLog(GLuint shader) {
-  GLint length = 0;
-  gl.getShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::vector<GLchar> buffer(static_cast<std::size_t>(length > 0 ? length : 0) + 1, 0);
-  gl.getShaderInfoLog(shader, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-  return trimmedLog(buffer);
-}
-
-std::string programLog(GLuint program) {
-  GLint length = 0;
-  gl.getProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::vector<GLchar> buffer(static_cast<std::size_t>(length > 0 ? length : 0) + 1, 0);
-  gl.getProgramInfoLog(program, static_cast<GLsizei>(buffer.size()), nullptr, buffer.data());
-  return trimmedLog(buffer);
 }
 
 // The shader object, or 0 with the driver's log in `log`. An unreadable file
@@ -59,7 +50,7 @@ GLuint compileFile(GLenum type, const std::filesystem::path& path, std::string& 
   GLint status = GL_FALSE;
   gl.getShaderiv(shader, GL_COMPILE_STATUS, &status);
   if (status == GL_TRUE) return shader;
-  log = shaderLog(shader);
+  log = infoLog(shader, gl.getShaderiv, gl.getShaderInfoLog);
   gl.deleteShader(shader);
   return 0;
 }
@@ -102,7 +93,7 @@ bool ShaderProgram::build() {
   GLint status = GL_FALSE;
   gl.getProgramiv(program, GL_LINK_STATUS, &status);
   if (status != GL_TRUE) {
-    log_ = programLog(program);
+    log_ = infoLog(program, gl.getProgramiv, gl.getProgramInfoLog);
     logError("link " + utf8(fragmentPath_) + ": " + log_);
     gl.deleteProgram(program);
     return false;

@@ -251,6 +251,23 @@ TEST_F(RendererTest, ChangingFrameSizesKeepsDrawingCorrectly) {
   EXPECT_TRUE(std::all_of(cleared.rgb.begin(), cleared.rgb.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
+TEST_F(RendererTest, RenderTargetKeepsItsTextureAndReportsAnIncompleteFramebuffer) {
+  RenderTarget target;
+  target.resize(320, 240);
+  std::uint32_t texture = target.texture();
+  std::uint32_t framebuffer = target.framebuffer();
+  ASSERT_NE(texture, 0u);
+  target.resize(320, 240);
+  target.resize(320, 609);
+  EXPECT_EQ(target.texture(), texture);
+  EXPECT_EQ(target.framebuffer(), framebuffer);
+  EXPECT_EQ(target.height(), 609);
+
+  testing::internal::CaptureStderr();
+  target.resize(0, 0);  // a texture without pixels cannot be drawn into
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[error] offscreen framebuffer incomplete\n");
+}
+
 // Mean brightness of each window row of the viewport, top first.
 std::vector<double> rowBrightness(const WindowPicture& picture, const Viewport& v) {
   std::vector<double> rows;
