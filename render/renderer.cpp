@@ -73,14 +73,17 @@ void Renderer::setPalette(std::span<const std::uint8_t, 768> palette) {
 
 void Renderer::drawTriangle() const { glDrawArrays(GL_TRIANGLES, 0, 3); }
 
+void Renderer::clearWindow(std::int32_t windowWidth, std::int32_t windowHeight) const {
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, windowWidth, windowHeight);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void Renderer::drawFrame(const PaletteFrame& frame, std::int32_t windowWidth, std::int32_t windowHeight,
                          double seconds) {
   if (frame.width() == 0 || frame.height() == 0) {
-    // Nothing to show yet: a cleared window.
-    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearWindow(windowWidth, windowHeight);  // nothing to show yet
     return;
   }
   if (frame.width() != frameWidth_ || frame.height() != frameHeight_) {
@@ -110,17 +113,15 @@ void Renderer::drawFrame(const PaletteFrame& frame, std::int32_t windowWidth, st
   gl.uniform1i(palette_.uniform("uPalette"), 1);
   drawTriangle();
 
-  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, windowWidth, windowHeight);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The final pass, into the letterboxed viewport of a black window.
+  clearWindow(windowWidth, windowHeight);
   glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
   glBindTexture(GL_TEXTURE_2D, target.texture());
   auto sceneWidth = static_cast<float>(target.width());
   auto sceneHeight = static_cast<float>(target.height());
 
   const ShaderProgram* crt = crtEnabled_ ? lazyProgram(LazyPass::crt) : nullptr;
-  if (crt != nullptr && crtEnabled_) {
+  if (crt != nullptr) {
     crt->use();
     gl.uniform1i(crt->uniform("uScene"), 0);
     gl.uniform2f(crt->uniform("uSceneSize"), sceneWidth, sceneHeight);

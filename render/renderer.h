@@ -66,6 +66,7 @@ class Renderer {
   LazyProgram& lazy(LazyPass pass);
   void resizeIndexTexture(std::int32_t width, std::int32_t height);
   void drawTriangle() const;
+  void clearWindow(std::int32_t windowWidth, std::int32_t windowHeight) const;
 
   std::filesystem::path shaderFolder_;
   ShaderProgram palette_;
