@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "render/gl_functions.h"
 #include "render/renderer.h"
@@ -91,6 +92,15 @@ bool near(const Rgb& a, const Rgb& b) {
   return true;
 }
 
+// Every pixel within 1 of the colour `expected` gives for it (y from the top).
+void expectPicture(const test::WindowPicture& picture, const std::function<Rgb(std::int32_t, std::int32_t)>& expected) {
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    for (std::int32_t x = 0; x < picture.width; ++x) {
+      ASSERT_PRED2(near, picture.at(x, y), expected(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(ArtShadersTest, ReplacementPictureFollowsTheMapLightAndFade) {
   const ShaderProgram* program = renderer_.lazyProgram(Renderer::LazyPass::pictures);
   ASSERT_NE(program, nullptr);
@@ -129,26 +139,22 @@ TEST_F(ArtShadersTest, ReplacementPictureFollowsTheMapLightAndFade) {
     gl.uniform2f(program->uniform("uSourceSize"), 8.0f, 4.0f);
     gl.uniform1f(program->uniform("uFade"), c.fade);
     gl.uniform1f(program->uniform("uRowStep"), c.rowStep);
-    test::WindowPicture picture = drawInto(*program, 16, 8);
-    for (std::int32_t y = 0; y < 8; ++y) {
-      for (std::int32_t x = 0; x < 16; ++x) {
-        Rgb expected{0, 0, 0};
-        if (!(x >= 12 && y >= 4)) {
-          // Two target pixels per source pixel; with a row step of 1 each
-          // frame row shows only one source row per 4 target rows.
-          std::int32_t sourceX = x / 2;
-          std::int32_t sourceY = c.rowStep == 1.0f ? (y / 4) * 2 + (y % 4) / 4 : y / 2;
-          bool lit = c.hasLit == 1 && y >= 4;
-          Rgb colour{static_cast<std::uint8_t>(20 * sourceX + 10), static_cast<std::uint8_t>(20 * sourceY + 10),
-                     static_cast<std::uint8_t>(lit ? 200 : 0)};
-          for (std::size_t i = 0; i < 3; ++i) {
-            double fadeTo = i == 2 ? 255.0 : 0.0;
-            expected[i] = static_cast<std::uint8_t>(std::lround(fadeTo + (colour[i] - fadeTo) * c.fade));
-          }
-        }
-        ASSERT_PRED2(near, picture.at(x, y), expected) << "at " << x << "," << y;
+    expectPicture(drawInto(*program, 16, 8), [&c](std::int32_t x, std::int32_t y) {
+      if (x >= 12 && y >= 4) return Rgb{0, 0, 0};  // another picture's pixel
+      // Two target pixels per source pixel; with a row step of 1 a frame
+      // row shows a single source row over its 4 target rows.
+      std::int32_t sourceX = x / 2;
+      std::int32_t sourceY = c.rowStep == 1.0f ? (y / 4) * 2 : y / 2;
+      bool lit = c.hasLit == 1 && y >= 4;
+      Rgb colour{static_cast<std::uint8_t>(20 * sourceX + 10), static_cast<std::uint8_t>(20 * sourceY + 10),
+                 static_cast<std::uint8_t>(lit ? 200 : 0)};
+      Rgb faded{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        double fadeTo = i == 2 ? 255.0 : 0.0;
+        faded[i] = static_cast<std::uint8_t>(std::lround(fadeTo + (colour[i] - fadeTo) * c.fade));
       }
-    }
+      return faded;
+    });
   }
 }
 
@@ -191,29 +197,23 @@ TEST_F(ArtShadersTest, SpriteIsPlacedRotatedClippedAndHidden) {
     gl.uniform2f(program->uniform("uClip"), c.clipFirst, c.clipLast);
     gl.uniform1ui(program->uniform("uHiddenBy"), c.hiddenBy);
     gl.uniform1f(program->uniform("uOpacity"), c.opacity);
-    test::WindowPicture picture = drawInto(*program, 16, 16);
-    for (std::int32_t y = 0; y < 16; ++y) {
-      for (std::int32_t x = 0; x < 16; ++x) {
-        Rgb expected{0, 0, 0};
-        // Sprite texel under the frame pixel: (p - pivot) turned by -angle.
-        double dx = x + 0.5 - 8.0;
-        double dy = y + 0.5 - 8.0;
-        double turnedX = std::cos(-c.angle) * dx - std::sin(-c.angle) * dy;
-        double turnedY = std::sin(-c.angle) * dx + std::cos(-c.angle) * dy;
-        auto sx = static_cast<std::int32_t>(std::floor(turnedX + 2.0));
-        auto sy = static_cast<std::int32_t>(std::floor(turnedY + 2.0));
-        bool inside = sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
-        bool clipped = y < c.clipFirst || y > c.clipLast;
-        bool hidden = c.hiddenBy == 1 && x == 9 && y == 9;
-        if (inside && !clipped && !hidden) {
-          double scale = c.tint * c.opacity;
-          expected = {static_cast<std::uint8_t>(std::lround((20 * sx + 10) * scale)),
-                      static_cast<std::uint8_t>(std::lround((20 * sy + 10) * scale)),
-                      static_cast<std::uint8_t>(std::lround(50 * scale))};
-        }
-        ASSERT_PRED2(near, picture.at(x, y), expected) << "at " << x << "," << y;
-      }
-    }
+    expectPicture(drawInto(*program, 16, 16), [&c](std::int32_t x, std::int32_t y) {
+      // Sprite texel under the frame pixel: (p - pivot) turned by -angle.
+      double dx = x + 0.5 - 8.0;
+      double dy = y + 0.5 - 8.0;
+      double turnedX = std::cos(-c.angle) * dx - std::sin(-c.angle) * dy;
+      double turnedY = std::sin(-c.angle) * dx + std::cos(-c.angle) * dy;
+      auto sx = static_cast<std::int32_t>(std::floor(turnedX + 2.0));
+      auto sy = static_cast<std::int32_t>(std::floor(turnedY + 2.0));
+      bool inside = sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
+      bool clipped = y < c.clipFirst || y > c.clipLast;
+      bool hidden = c.hiddenBy == 1 && x == 9 && y == 9;
+      if (!inside || clipped || hidden) return Rgb{0, 0, 0};
+      double scale = c.tint * c.opacity;
+      return Rgb{static_cast<std::uint8_t>(std::lround((20 * sx + 10) * scale)),
+                 static_cast<std::uint8_t>(std::lround((20 * sy + 10) * scale)),
+                 static_cast<std::uint8_t>(std::lround(50 * scale))};
+    });
   }
   glDisable(GL_BLEND);
 }
