@@ -96,6 +96,29 @@ TEST_F(ShaderFilesTest, AllSixShadersBuildWithTheirUniforms) {
   EXPECT_EQ(crt->uniform("uNothing"), -1);
 }
 
+TEST_F(ShaderFilesTest, CompileAndLinkFailuresLogTheDriversWords) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"#version 410 core\nvoid main() { nonsense }\n", "fragment shader "},
+      // Compiles, but a program needs a main function.
+      {"#version 410 core\nout vec4 c;\nvoid paint() { c = vec4(1.0); }\n", "link "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    save("post.frag", c.text);
+    ShaderProgram program;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(program.load(file("fullscreen.vert"), file("post.frag")));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(program.name(), 0u);
+    EXPECT_FALSE(program.log().empty());
+    EXPECT_EQ(log, "[error] " + std::string(c.prefix) + file("post.frag").string() + ": " + program.log() + "\n");
+  }
+}
+
 TEST_F(ShaderFilesTest, ABrokenPostShaderFailsSetUpWithItsLogLine) {
   save("post.frag", "#version 410 core\nvoid main() { this is not glsl; }\n");
   Renderer renderer;
