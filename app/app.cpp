@@ -10,6 +10,8 @@
 #include "app/files.h"
 #include "app/key_codes.h"
 #include "app/log.h"
+#include "render/gl_functions.h"
+#include "render/png.h"
 
 namespace lumen {
 
@@ -42,7 +44,7 @@ int App::run() {
     }
     loop();
     shutdown();
-    return 0;
+    return exitCode_;
   } catch (const std::exception& error) {
     logError(error.what());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
@@ -68,6 +70,15 @@ bool App::init() {
   if (!window_.openWindow(windowTitle, 320 * scale, 240 * scale)) return false;
   // 6. Fullscreen as remembered or asked for.
   enterRememberedFullscreen();
+  // 7 to 9. OpenGL and the renderer.
+  if (!loadGlFunctions()) {
+    logError("this computer's OpenGL is missing what the renderer needs (4.1 core)");
+    return false;
+  }
+  renderer_ = std::make_unique<Renderer>();
+  if (!renderer_->setUp(shaderFolder_, 640, 480, 1.0)) return false;
+  setFrameSize(640, 480, 1.0);
+  renderer_->setSmoothing(options_.smooth);
   // 10. The CRT look: the option, else the remembered switch.
   setCrt(options_.crt ? *options_.crt : readSwitchFile(perUserFolder_ / "crt.txt") == '1');
   // 13. The game's files, settings and high scores.
@@ -88,6 +99,8 @@ bool App::init() {
   if (options_.hd) setHd(*options_.hd);
   trail_ = readSwitchFile(perUserFolder_ / "trail.txt") != '0';
   if (options_.trail) setTrail(*options_.trail);
+  // 17. Sound; without a device the music's time is advanced by the steps.
+  audioOpened_ = audio_.open(48000);
   return true;
 }
 
@@ -107,6 +120,7 @@ void App::enterRememberedFullscreen() {
 void App::loop() {
   const std::int64_t start = steadyNanoseconds();
   std::int64_t previous = start;
+  double sinceShaderCheck = 0;
   while (running_) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -146,12 +160,21 @@ void App::loop() {
         statFrames_ = 0;
       }
     }
+    sinceShaderCheck += d;
+    if (sinceShaderCheck > 1) {
+      renderer_->reloadShaders();
+      sinceShaderCheck = 0;
+    }
     draw((now - start) / 1e9);
     previous = now;
   }
 }
 
 void App::shutdown() {
+  audio_.close();
+  // The renderer's textures and programs go while their context is there.
+  renderer_.reset();
+  window_.close();
   if (sdlStarted_) {
     SDL_Quit();
     sdlStarted_ = false;
@@ -163,19 +186,42 @@ void App::update(double seconds) {
   while (accumulator_ >= stepSeconds) accumulator_ -= stepSeconds;
 }
 
-void App::draw(double) {
+void App::draw(double seconds) {
+  palette_.fill(0);
+  // The screens size and paint the frame and palette here.
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;
   window_.sizeInPixels(width, height);
-  glViewport(0, 0, width, height);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  renderer_->setPalette(palette_);
+  renderer_->drawFrame(frame_, width, height, seconds);
+  if (options_.screenshot && ++drawnFrames_ == options_.screenshotFrame) takeScreenshot();
   const std::int64_t swapStart = steadyNanoseconds();
   window_.swap();
   if (options_.stats) {
     drawMs_ += (swapStart - drawStart) / 1e6;
     waitMs_ += (steadyNanoseconds() - swapStart) / 1e6;
   }
+}
+
+void App::takeScreenshot() {
+  int width = 0, height = 0;
+  window_.sizeInPixels(width, height);
+  std::vector<std::uint8_t> rgb;
+  renderer_->readWindowPixels(width, height, rgb);
+  // The back buffer comes bottom row first; the file starts with the top row.
+  if (writePng(*options_.screenshot, rgb, width, height, true)) {
+    logInfo("screenshot written to " + pathText(*options_.screenshot));
+  } else {
+    logError("cannot write the screenshot to " + pathText(*options_.screenshot));
+    exitCode_ = 1;
+  }
+  running_ = false;
+}
+
+void App::setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect) {
+  if (frame_.width() != width || frame_.height() != height) frame_ = PaletteFrame(width, height);
+  pixelAspect_ = options_.squarePixels ? 1.0 : pixelAspect;
+  renderer_->setPixelAspect(pixelAspect_);
 }
 
 bool App::handleFullscreen(const SDL_Event& event) {
@@ -207,12 +253,14 @@ void App::handleKey(const SDL_Event& event) {
 
 void App::setCrt(bool on) {
   crt_ = on;
+  renderer_->setCrtEnabled(on);
   writeSwitchFile(perUserFolder_ / "crt.txt", on);
   logInfo(std::string("CRT look ") + (on ? "on" : "off"));
 }
 
 void App::setHd(bool on) {
   hd_ = on;
+  renderer_->setPicturesEnabled(on);
   writeSwitchFile(perUserFolder_ / "hd.txt", on);
   logInfo(std::string("replacement pictures ") + (on ? "on" : "off"));
 }

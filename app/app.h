@@ -13,8 +13,11 @@
 
 #include "app/options.h"
 #include "app/window.h"
+#include "audio/audio_output.h"
 #include "data/game_files.h"
 #include "data/settings.h"
+#include "render/palette_frame.h"
+#include "render/renderer.h"
 
 namespace lumen {
 
@@ -39,6 +42,8 @@ class App {
   void setHd(bool on);
   void setTrail(bool on);
   void enterRememberedFullscreen();
+  void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
+  void takeScreenshot();
 
   Options options_;
   std::filesystem::path perUserFolder_;
@@ -47,6 +52,15 @@ class App {
   GameSettings settings_;
   HighScores highScores_;
   Window window_;
+  // Made after the window's context and dropped before it.
+  std::unique_ptr<Renderer> renderer_;
+  AudioOutput audio_;
+  bool audioOpened_ = false;
+  PaletteFrame frame_;
+  double pixelAspect_ = 1.0;
+  Palette palette_{};
+  std::int32_t drawnFrames_ = 0;
+  int exitCode_ = 0;
   bool sdlStarted_ = false;
   bool running_ = true;
   bool crt_ = false;

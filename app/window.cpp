@@ -38,9 +38,11 @@ std::vector<std::uint8_t> iconPixels() {
 }
 }  // namespace
 
-Window::~Window() {
+void Window::close() {
   if (context_) SDL_GL_DestroyContext(context_);
   if (window_) SDL_DestroyWindow(window_);
+  context_ = nullptr;
+  window_ = nullptr;
 }
 
 bool Window::openWindow(const char* title, int width, int height) {

@@ -7,11 +7,13 @@ namespace lumen {
 class Window {
  public:
   Window() = default;
-  ~Window();
+  ~Window() { close(); }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   bool openWindow(const char* title, int width, int height);
+  // The context first, then the window.
+  void close();
   void setFullscreen(bool on);
   void setCursorHidden(bool hidden);
   bool fullscreen() const { return fullscreen_; }

@@ -25,7 +25,7 @@ PACKAGES=(
   # display and tools for the tests
   xvfb x11-utils xdotool libgl1-mesa-dri
   # independent references the tests compare with
-  fasm zlib1g-dev libpng-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip
+  fasm zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "render/png.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
 
@@ -98,6 +99,25 @@ TEST_F(GameRun, MissingUnverifiedFileIsShownAsAnError) {
   EXPECT_NE(game.log().find("[error] missing game file INTRO.MOD in "), std::string::npos) << game.log();
   ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
   EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+}
+
+TEST_F(GameRun, ScreenshotOfTheChosenFrame) {
+  putGameFiles();
+  test::RunningProgram game(command("--scale 1 --screenshot-frame 3 --screenshot " +
+                                    test::shellQuote((dir_ / "shot.png").string())));
+  EXPECT_EQ(game.waitForExit(30s), 0) << game.log();
+  EXPECT_NE(game.log().find("[info ] screenshot written to " + (dir_ / "shot.png").string() + "\n"),
+            std::string::npos)
+      << game.log();
+  const PngImage shot = readPng(dir_ / "shot.png");
+  ASSERT_TRUE(shot.valid);
+  EXPECT_EQ(shot.width, 320);
+  EXPECT_EQ(shot.height, 240);
+
+  // A screenshot that cannot be written is an error, not a success.
+  test::RunningProgram failing(command("--scale 1 --screenshot " + test::shellQuote((dir_ / "no/such/shot.png").string())));
+  EXPECT_EQ(failing.waitForExit(30s), 1) << failing.log();
+  EXPECT_NE(failing.log().find("[error] cannot write the screenshot to "), std::string::npos) << failing.log();
 }
 
 }  // namespace
