@@ -5,6 +5,7 @@
 // bytes (two pixel rows, only the first drawn), byte column c of a row holds
 // a dot in plane 0 (pixel 4c) and one in plane 2 (pixel 4c + 2).
 #include <algorithm>
+#include <string>
 
 #include "data/data_error.h"
 #include "engine/engine.h"
@@ -56,6 +57,9 @@ std::uint16_t Engine::drawGlyph(std::uint8_t code, std::uint16_t position) {
   const std::uint8_t lit = immb<0x4AFA>(1);
   const std::uint8_t unlit = immb<0x4B01>(1);
   const auto rows = static_cast<std::int16_t>(height - DW<0x447B>());
+  // The game's fonts are at most 13 rows high; a glyph of hundreds of rows
+  // comes from damaged data and would only wrap around the planes.
+  if (rows > 255) throw DataError("table " + std::to_string(tableNumber()) + ": a glyph of the display's is not as expected");
   const std::uint16_t firstRow = DW<0x447D>();
   auto i = static_cast<std::uint16_t>(position + 2);
   auto& plane0 = displayPlanes_[0];
