@@ -442,12 +442,12 @@ void Engine::slideStep() {
 
 // The marquee: a text of picture codes (ended by 255) scrolled through the
 // face in two interleaved layers, one dot at a time.
-void Engine::marqueePass() {
+bool Engine::marqueePass() {
   const auto current = static_cast<std::uint16_t>(countdown);
   if (dataByte(static_cast<std::uint16_t>(current + 20)) == 255) {
     setDW<0x44A8>(static_cast<std::uint16_t>(DW<0x44A8>() + 1));
     countdown = 0;
-    return;
+    return false;
   }
   const std::uint8_t first = immb<0x6EAE>(1);
   const std::uint8_t second = immb<0x6EAE>(2);
@@ -482,13 +482,13 @@ void Engine::marqueePass() {
     setCW<0x6FB1>(168);
     setCW<0x6FB3>(168);
   }
+  return true;
 }
 
+// Two passes a frame; DW 44A8 follows the current character (and, once the
+// marquee is over, points one past it).
 void Engine::marqueeHandler() {
-  for (int pass = 0; pass < 2 && countdown != 0; ++pass) {
-    marqueePass();
-    setDW<0x44A8>(static_cast<std::uint16_t>(countdown));
-  }
+  for (int pass = 0; pass < 2 && marqueePass(); ++pass) setDW<0x44A8>(static_cast<std::uint16_t>(countdown));
 }
 
 // Delta animations live in the image segment of segment word 2056; a frame
@@ -553,6 +553,12 @@ void Engine::wipeInstruction(std::uint16_t handler, std::uint16_t start) {
   setDW<0x33E7>(handler);
   setDW<0x33EB>(start);
   sequenceSkip(2);
+}
+
+bool Engine::wipeStep(std::uint16_t step, std::uint16_t end) {
+  setDW<0x33EB>(static_cast<std::uint16_t>(DW<0x33EB>() + step));
+  countdown = DW<0x33EB>() == end ? 0 : 1;
+  return countdown != 0;
 }
 
 void Engine::bindDisplay() {
@@ -752,33 +758,19 @@ void Engine::bindDisplay() {
   });
   bind<0x4DF0>([this] { wipeInstruction(R<0x4E04>(), 0); });
   bind<0x4E04>([this] {
-    setDW<0x33EB>(static_cast<std::uint16_t>(DW<0x33EB>() + 168));
-    if (DW<0x33EB>() == 2856) {
-      countdown = 0;
-      return;
-    }
-    clearRectangle(DW<0x33EB>(), 80, 1);
-    countdown = 1;
+    // Downward, one dot row a frame.
+    if (wipeStep(168, 2856)) clearRectangle(DW<0x33EB>(), 80, 1);
   });
   bind<0x4E2D>([this] { wipeInstruction(R<0x4E42>(), 167); });
   bind<0x4E42>([this] {
-    setDW<0x33EB>(static_cast<std::uint16_t>(DW<0x33EB>() + 1));
-    if (DW<0x33EB>() == 248) {
-      countdown = 0;
-      return;
-    }
-    clearRectangle(DW<0x33EB>(), 1, 16);
-    countdown = 1;
+    // Rightward, one byte column a frame.
+    if (wipeStep(1, 248)) clearRectangle(DW<0x33EB>(), 1, 16);
   });
   bind<0x4E6D>([this] { wipeInstruction(R<0x4E82>(), 0); });
   bind<0x4E82>([this] {
-    setDW<0x33EB>(static_cast<std::uint16_t>(DW<0x33EB>() + 168));
-    if (DW<0x33EB>() == 840) {
-      countdown = 0;
-      return;
-    }
+    // Blinds: four bands at once.
+    if (!wipeStep(168, 840)) return;
     for (std::uint16_t band : {0, 672, 1344, 2016}) clearRectangle(static_cast<std::uint16_t>(DW<0x33EB>() + band), 80, 1);
-    countdown = 1;
   });
 }
 

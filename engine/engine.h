@@ -64,6 +64,9 @@ class Engine : public Program {
   void keyboard(std::uint8_t byte);
   // Once, before the first frame: the six start bytes and the high scores.
   void start(const std::array<std::uint8_t, 6>& startBytes, const HighScoreBytes* highScores);
+  // The six start bytes from the six bytes of the game settings (balls,
+  // angle, scrolling, screen mode, music off, grey colours).
+  static std::array<std::uint8_t, 6> startBytesFromSettings(const std::array<std::uint8_t, 6>& settings);
   void setAngle(int angle);
   void setScrolling(int rate);
 
@@ -197,11 +200,13 @@ class Engine : public Program {
   void countdownInstruction(bool setCharacters);
   void slideStep();
   void marqueeHandler();
-  void marqueePass();
+  bool marqueePass();
   void deltaStart();
   void deltaHandler();
   void drawDelta(std::uint16_t segment, std::uint16_t frame);
   void wipeInstruction(std::uint16_t handler, std::uint16_t start);
+  // Moves a wipe on; false (and the countdown 0) when it has reached its end.
+  bool wipeStep(std::uint16_t step, std::uint16_t end);
   void drawFarPicture(std::uint16_t segment, std::uint16_t offset, std::uint16_t position, int plane,
                       std::uint8_t first, std::uint8_t second);
   template <class Fetch>

@@ -145,6 +145,14 @@ void Engine::start(const std::array<std::uint8_t, 6>& startBytes, const HighScor
   baseStrengths_ = {DW<0x68A2>(), DW<0x68A4>()};
 }
 
+std::array<std::uint8_t, 6> Engine::startBytesFromSettings(const std::array<std::uint8_t, 6>& settings) {
+  // Five balls; the usual angle (ANGLE 1; ANGLE 2 is set with setAngle after
+  // the start); the scrolling rate; music off; the screen mode is not the
+  // table's business; grey colours.
+  return {static_cast<std::uint8_t>(settings[0] == 5), static_cast<std::uint8_t>(settings[1] == 0), settings[2],
+          settings[4], 0, settings[5]};
+}
+
 // The two cover masks of the levels are widened from rows of 40 bytes to
 // rows of 42, copied forward within their segment.
 void Engine::widenCoverMasks() {

@@ -214,5 +214,96 @@ TEST_F(DisplayTest, ADeltaAnimationPlaysItsFramesAndLoops) {
   EXPECT_EQ(t->farWord(segment, 14), 0);
 }
 
+TEST_F(DisplayTest, TheIdleHandlerWatchesForANewHighScore) {
+  t->dataByte(0x3713) = 0;
+  t->codeByte(0x3475) = 255;
+  digits(0x45B6, "000000001000");
+  digits(0x5000, "000000000999");  // the top high score
+  t->call(0x535B);
+  EXPECT_EQ(t->dataByte(0x33F1), 255);
+  EXPECT_EQ(t->dataByte(0x33E1), 255);
+  EXPECT_EQ(t->dataWord(0x33E7), 0x5285);  // the high-score sequence waits
+  EXPECT_EQ(t->dataWord(0x36F6), 1);
+  // An equal score is not beaten.
+  digits(0x5000, "000000001000");
+  t->dataByte(0x33F1) = 0;
+  t->call(0x535B);
+  EXPECT_EQ(t->dataByte(0x33F1), 0);
+  // Nothing happens while an attract text runs.
+  t->codeByte(0x3475) = 0;
+  t->call(0x535B);
+  EXPECT_EQ(t->dataWord(0x36F6), 2);
+}
+
+TEST_F(DisplayTest, TheHighScoreBranchOfASequence) {
+  std::vector<std::string> taken;
+  t->bindOwn(0x0100, [&] { taken.push_back("beaten"); });
+  t->bindOwn(0x0101, [&] { taken.push_back("not beaten"); });
+  t->setDataWord(0x13CD, 0x0100);
+  const std::vector<std::uint16_t> sequence{0x5456, 0x0101};
+  for (std::size_t i = 0; i < sequence.size(); ++i) t->setDataWord(static_cast<std::uint16_t>(0x7000 + 2 * i), sequence[i]);
+  digits(0x45B6, "000000000000");
+  digits(0x5000, "000000000000");
+  t->runSequence(0x7000);
+  digits(0x45B6, "100000000000");
+  t->runSequence(0x7000);
+  t->runSequence(0x7000);  // only once per game
+  EXPECT_EQ(taken, (std::vector<std::string>{"not beaten", "beaten", "not beaten"}));
+}
+
+TEST_F(DisplayTest, TheYesNoQuestionEndsTheTableOnY) {
+  t->dataByte(0x3654 + 0x15) = 'Y';
+  t->dataByte(0x3654 + 0x31) = 'N';
+  struct Case {
+    std::uint8_t key;
+    std::uint16_t countdownAfter;
+    std::uint8_t endMarker;
+  };
+  for (const Case c : {Case{255, 1, 0}, Case{0x02, 1, 0}, Case{0x31, 0, 0}, Case{0x15, 0, 255}}) {
+    t->codeByte(0x3732) = 0;
+    t->dataByte(0x36E9) = c.key;
+    t->setDataWord(0x33E7, 0x5287);
+    t->setDataWord(0x33E9, 9);
+    t->displayTick();
+    EXPECT_EQ(t->dataWord(0x33E9), c.countdownAfter) << int(c.key);
+    EXPECT_EQ(t->codeByte(0x3732), c.endMarker) << int(c.key);
+  }
+}
+
+TEST_F(DisplayTest, TheMarqueeScrollsItsTextDotByDot) {
+  // Picture codes 1 in both layers: one store at the position.
+  t->codeByte(0x70B0) = 0x88;
+  t->codeByte(0x70B1) = 0x07;
+  t->codeByte(0x70B2) = 0xC3;
+  t->setDataWord(0x6002, 0x0010);                    // + 70A0
+  t->setDataWord(0x5E02, static_cast<std::uint16_t>(0x70B0 - 0x7C10));  // + 7C10
+  t->codeByte(0x6EAE + 1) = 0x0A;
+  t->codeByte(0x6EAE + 2) = 0x0B;
+  t->codeByte(0x6FB0) = 1;
+  t->codeByte(0x6FAF) = 4;
+  t->setCodeWord(0x6FB1, 168);
+  t->setCodeWord(0x6FB3, 168);
+  t->codeByte(0x6F97) = 8;
+  for (std::uint16_t i = 0; i < 21; ++i) t->dataByte(static_cast<std::uint16_t>(0x7000 + i)) = 1;
+  t->dataByte(0x7015) = 255;
+  t->setDataWord(0x33E7, 0x6E9C);
+  t->setDataWord(0x33E9, 0x7000);
+  t->displayTick();
+  EXPECT_EQ(dot(0, 168), 0x0A);
+  EXPECT_EQ(dot(0, 168 + 80), 0x0A);  // the 21st character
+  EXPECT_EQ(dot(2, 167), 0x0A);       // the second pass, one dot left
+  EXPECT_EQ(t->codeWord(0x6FB1), 167);
+  EXPECT_EQ(t->codeWord(0x6FB3), 167);
+  EXPECT_EQ(t->codeByte(0x6F97), 6);
+  EXPECT_EQ(t->dataWord(0x44A8), 0x7000);
+  int frames = 1;
+  while (t->dataWord(0x33E7) == 0x6E9C && frames < 20) {
+    t->displayTick();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 5);  // four frames a character, then the end is in sight
+  EXPECT_EQ(t->dataWord(0x44A8), 0x7002);
+}
+
 }  // namespace
 }  // namespace lumen

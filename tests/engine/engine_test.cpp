@@ -6,6 +6,7 @@
 #include "physics/slope_zones.h"
 #include "tests/engine/stand_ins.h"
 #include "tests/engine/table_builder.h"
+#include "tests/support/test_support.h"
 
 namespace lumen {
 namespace {
@@ -38,6 +39,29 @@ TEST(EngineTest, BorrowedPartsThatAreMissingEndTheTable) {
     EXPECT_STREQ(e.what(), "table 1: the table music is not written yet");
   }
   EXPECT_THROW(engine.start({}, nullptr), DataError);
+}
+
+TEST(EngineTest, AnotherTableNeedsAPlaceForEveryRoutineItBinds) {
+  // Until the maps hold every row of the release, the other tables cannot
+  // bind the shared routines: the table ends with the translation error.
+  try {
+    Engine engine(TableBuilder(1).build(), 1);
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("table 2: no place known for Carnival's ", 0), 0u) << e.what();
+  }
+}
+
+TEST(EngineTest, TheOffsetsToolListsWhatTheOtherTablesLack) {
+  std::string output;
+  ASSERT_EQ(test::runCommand(test::shellQuote((test::binaryDir() / "tiltmania-tool").string()) + " offsets", &output), 0);
+  EXPECT_NE(output.find("table 2 (Turbo Jam): "), std::string::npos);
+  EXPECT_NE(output.find("table 4 (Graveyard): "), std::string::npos);
+  // Variables the kernel uses: 2F0B has no row, 2F0A has one.
+  EXPECT_NE(output.find("\n  data 2f0b\n"), std::string::npos);
+  EXPECT_EQ(output.find("\n  data 2f0a\n"), std::string::npos);
+  EXPECT_NE(output.find("\n  routine 4d92\n"), std::string::npos);  // bound by the display
+  EXPECT_NE(output.find("\n  segment 7194\n"), std::string::npos);  // a mask of the slope zones
 }
 
 TEST(EngineTest, CountToWrapsAroundItsLimit) {

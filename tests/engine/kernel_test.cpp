@@ -319,6 +319,12 @@ TEST_F(StartTest, StartPreparesTheTableAndEntersAttractMode) {
   EXPECT_EQ(t->dataByte(0x362F), 1);
 }
 
+TEST(StartBytesTest, AreMadeFromTheGameSettings) {
+  using Bytes = std::array<std::uint8_t, 6>;
+  EXPECT_EQ(Engine::startBytesFromSettings({5, 1, 2, 3, 1, 1}), (Bytes{1, 0, 2, 1, 0, 1}));
+  EXPECT_EQ(Engine::startBytesFromSettings({3, 0, 0, 0, 0, 0}), (Bytes{0, 1, 0, 0, 0, 0}));
+}
+
 TEST_F(StartTest, GreyColoursAverageEveryTriple) {
   t->codeByte(0x6A34 + 1) = 1;  // one colour list
   t->start({0, 0, 1, 0, 0, 1}, nullptr);
