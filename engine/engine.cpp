@@ -31,6 +31,18 @@ void Engine::call(std::uint16_t offset) {
     std::snprintf(message, sizeof message, "table %d: the routine at %04x is not written yet", tableNumber(), offset);
     throw DataError(message);
   }
+  // Sequences chain their instructions by calls; damaged data can make a
+  // chain that never waits, which would otherwise exhaust the stack.
+  if (callDepth_ >= maxCallDepth) {
+    char message[96];
+    std::snprintf(message, sizeof message, "table %d: the routine at %04x is reached without end", tableNumber(), offset);
+    throw DataError(message);
+  }
+  ++callDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{callDepth_};
   it->second();
 }
 

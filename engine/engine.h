@@ -238,6 +238,8 @@ class Engine : public Program {
   bool newBallPosition_ = false;
   bool nudgePending_ = false;
   bool teleport_ = false;
+  static constexpr int maxCallDepth = 1000;
+  int callDepth_ = 0;
 };
 
 }  // namespace lumen

@@ -146,9 +146,9 @@ void Engine::start(const std::array<std::uint8_t, 6>& startBytes, const HighScor
 }
 
 std::array<std::uint8_t, 6> Engine::startBytesFromSettings(const std::array<std::uint8_t, 6>& settings) {
-  // Five balls; the usual angle (ANGLE 1; ANGLE 2 is set with setAngle after
-  // the start); the scrolling rate; music off; the screen mode is not the
-  // table's business; grey colours.
+  // Five balls; the low angle (ANGLE 0; ANGLE 2 is set with setAngle after
+  // the start); the scrolling rate; music off; nothing for the screen mode,
+  // which is the renderer's; grey colours.
   return {static_cast<std::uint8_t>(settings[0] == 5), static_cast<std::uint8_t>(settings[1] == 0), settings[2],
           settings[4], 0, settings[5]};
 }

@@ -30,6 +30,24 @@ TEST(EngineTest, CallsBoundRoutinesAndNamesMissingOnes) {
   }
 }
 
+TEST(EngineTest, ASequenceThatNeverWaitsEndsTheTable) {
+  TableUnderTest t(TableBuilder(0).build());
+  // A jump instruction (2CF1) whose target is itself.
+  t->setDataWord(0x7000, 0x2CF1);
+  t->setDataWord(0x7002, 0x7000);
+  try {
+    t->runSequence(0x7000);
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "table 1: the routine at 2cf1 is reached without end");
+  }
+  // The table can go on after the error is caught.
+  int runs = 0;
+  t->bindOwn(0x1234, [&] { ++runs; });
+  t->call(0x1234);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(EngineTest, BorrowedPartsThatAreMissingEndTheTable) {
   Engine engine(TableBuilder(0).build(), 0);
   try {
