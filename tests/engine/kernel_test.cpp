@@ -212,6 +212,41 @@ TEST_F(KernelTest, TypedCodes) {
   EXPECT_EQ(t->dataByte(0x372F), ' ');
 }
 
+TEST_F(KernelTest, TypedCodeActions) {
+  struct Case {
+    std::uint16_t routine;
+    std::uint8_t keyBits;
+    std::uint8_t cheat;
+    std::uint8_t balls;
+  };
+  t->dataByte(0x33DD) = 3;
+  t->bindOwn(0x0000, [] {});  // the codes' text sequences are empty here
+  for (const Case c : {Case{0x6B49, 0, 255, 3}, Case{0x6B7E, 4, 255, 3}, Case{0x6B8F, 4, 255, 5},
+                       Case{0x6BA0, 0, 0, 3}, Case{0x6B01, 0, 0, 3}}) {
+    t->dataByte(0x372C) = 0;
+    t->call(c.routine);
+    EXPECT_EQ(t->dataByte(0x372C), 255) << std::hex << c.routine;
+    EXPECT_EQ(t->dataByte(0x2F28), c.keyBits) << std::hex << c.routine;
+    EXPECT_EQ(t->dataByte(0x372A), c.cheat) << std::hex << c.routine;
+    EXPECT_EQ(t->dataByte(0x33DD), c.balls) << std::hex << c.routine;
+  }
+}
+
+TEST_F(KernelTest, EscapeInAttractModeAsksForTheHighScores) {
+  t->dataByte(0x3713) = 255;
+  t->setDataWord(0x4414, 0x0100);
+  int shown = 0;
+  t->bindOwn(0x0100, [&] { ++shown; });
+  press(escape);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(t->codeByte(0x3475), 0);
+  EXPECT_EQ(t->codeByte(0x3195), 255);
+  t->codeByte(0x3475) = 255;
+  press(escape);  // asked for already
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(t->dataByte(0x36E9), 255);
+}
+
 TEST_F(KernelTest, AFrameRunsTheStepsInOrder) {
   t->frame();
   EXPECT_EQ(t.log.calls, (std::vector<std::string>{"ballSteps", "ballSteps", "perFrame", "R 2ab1",
@@ -272,6 +307,8 @@ class StartTest : public ::testing::Test {
     // A cover mask row and a colour list to dim.
     b.farByte(0x2F94, 0x0580 + 40, 0xAB);
     b.dataBytes(0x1079, {1, 2, 100, 200, 50, 10, 20, 30, 0});
+    // A timed lamp whose off- and on-times are durations.
+    b.dataWord(0x0F41, 0).dataWord(0x0F43, 5).dataWord(0x0F45, 10).dataWord(0x0F47, 20).dataWord(0x0F4B, 0xFFFF);
     return b;
   }
   StartTest() : t(program().build()) {}
@@ -304,6 +341,8 @@ TEST_F(StartTest, StartPreparesTheTableAndEntersAttractMode) {
     EXPECT_EQ(t.log.count(part), 1u) << part;
   }
   EXPECT_EQ(t->dataWord(0x331B + 98), 0x69FC);
+  EXPECT_EQ(t->dataWord(0x0F45), 15);
+  EXPECT_EQ(t->dataWord(0x0F47), 35);
 
   // ANGLE higher raises the pull and makes the flippers a quarter stronger.
   t->setAngle(2);
