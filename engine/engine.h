@@ -48,6 +48,10 @@ class Engine : public Program {
 
   // DW x counts to n: true (and 0) when it held n, else it grows by one.
   bool countTo(std::uint16_t offset, std::uint16_t n);
+  template <std::uint16_t X>
+  bool countTo(std::uint16_t n) {
+    return countTo(at<X>(), n);
+  }
 
   // The task table.
   void startTask(std::uint16_t routine);

@@ -562,7 +562,7 @@ void Engine::bindGame() {
     endTask();
   });
   bind<0x61E9>([this] {
-    if (countTo(at<0x3616>(), 15)) {
+    if (countTo<0x3616>(15)) {
       D<0x33E3>() = 255;  // a players key may be taken again
       endTask();
     }
