@@ -290,6 +290,10 @@ TEST_F(KernelTest, APlayersKeyInAttractModeStartsAGame) {
   EXPECT_EQ(t->dataByte(0x371A), 1);
   EXPECT_EQ(t->dataWord(0x331B), 0x61E9);
   EXPECT_EQ(t.log.count("R 000b") + t.log.count("R 0202") + t.log.count("R 0bca"), 3u);
+  // More players may be added once the task has counted 15 frames.
+  for (int frame = 0; frame < 16; ++frame) t->runTasks();
+  EXPECT_EQ(t->dataByte(0x33E3), 255);
+  EXPECT_EQ(t->dataWord(0x331B), 0x69FC);
 }
 
 class StartTest : public ::testing::Test {
