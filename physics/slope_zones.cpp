@@ -1,0 +1,28 @@
+#include "physics/slope_zones.h"
+
+#include "engine/program.h"
+
+namespace lumen {
+
+std::vector<std::uint8_t> buildSlopeZoneMap(Program& program, std::uint16_t bit0, std::uint16_t bit1,
+                                            std::uint16_t bit2) {
+  std::vector<std::uint8_t> map(maskBytes, 255);
+  const auto open = [&](std::size_t cell) {
+    const auto offset = static_cast<std::uint16_t>(cell);
+    return program.farByte(bit0, offset) == 0 && program.farByte(bit1, offset) == 0;
+  };
+  for (std::size_t i = 0; i < maskBytes; ++i) {
+    // The cell after the last one is the byte that follows the mask in the
+    // image, as the game read it.
+    for (std::size_t cell : {i - 1, i, i + 1}) {
+      if (cell == i - 1 && i == 0) continue;
+      if (open(cell)) {
+        map[i] = program.farByte(bit2, static_cast<std::uint16_t>(cell)) & 0x0F;
+        break;
+      }
+    }
+  }
+  return map;
+}
+
+}  // namespace lumen

@@ -1,0 +1,97 @@
+#include "engine/program.h"
+
+#include <gtest/gtest.h>
+
+#include "data/bytes.h"
+#include "data/data_error.h"
+#include "tests/engine/table_builder.h"
+
+namespace lumen {
+namespace {
+
+using test::TableBuilder;
+
+std::string loadError(const std::vector<std::uint8_t>& file, int table = 0) {
+  try {
+    Program program(file, table);
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ProgramTest, RefusesFilesThatAreNotTablePrograms) {
+  std::vector<std::uint8_t> file(511, 0);
+  file[0] = 'M';
+  file[1] = 'Z';
+  EXPECT_EQ(loadError(file), "not a table program");
+  file.resize(512);
+  file[0] = 'Z';
+  EXPECT_EQ(loadError(file), "not a table program");
+
+  // A header size or relocation table reaching past the file.
+  auto header = TableBuilder(0, 1024).build();
+  putLe16(&header[8], 0x1000);
+  EXPECT_EQ(loadError(header), "not a table program");
+  header = TableBuilder(0, 1024).build();
+  putLe16(&header[6], 1000);
+  EXPECT_EQ(loadError(header), "not a table program");
+}
+
+TEST(ProgramTest, RefusesAnImageThatDoesNotReachTheDataParagraph) {
+  // Carnival's data starts at byte 0x19B50 of the image; with the 64 KB of
+  // zeros after the image, 39760 image bytes are the least that reach it.
+  EXPECT_EQ(loadError(TableBuilder(0, 39760).build()), "table program too short");
+  EXPECT_EQ(loadError(TableBuilder(0, 39761).build()), "");
+}
+
+TEST(ProgramTest, CopiesTheSegmentsAndRelocatesSegmentWords) {
+  TableBuilder b(1);
+  b.dataWord(0x0010, 0x1234).code(0x0005, 0x77);
+  b.farByte(0x0040, 0, 0x00).farByte(0x0040, 1, 0xF8);  // F800 + 0810 wraps to 0010
+  b.farByte(0x0041, 0, 0x34).farByte(0x0041, 1, 0x12);
+  b.relocation(0, 0x0040).relocation(0, 0x0041);
+  // An entry whose word's second byte lies past the image and its zero tail
+  // is skipped.
+  const std::size_t imageBytes = TableBuilder::defaultImageBytes + 65536;
+  b.relocation(static_cast<std::uint16_t>((imageBytes - 1) % 16), static_cast<std::uint16_t>((imageBytes - 1) / 16));
+  Program program(b.build(), 5);  // table index is taken AND 3
+  EXPECT_EQ(program.tableIndex(), 1);
+  EXPECT_EQ(program.dataParagraph(), 0x18CF);
+  EXPECT_EQ(program.dataWord(0x0010), 0x1234);
+  EXPECT_EQ(program.codeByte(0x0005), 0x77);
+  EXPECT_EQ(program.farWord(0x0810 + 0x40, 0), 0x0010);
+  EXPECT_EQ(program.farWord(0x0810 + 0x41, 0), 0x1A44);
+  EXPECT_EQ(program.loadImage().back(), 0);
+}
+
+TEST(ProgramTest, FarBytesReachTheLiveDataSegmentAndTheImage) {
+  TableBuilder b(0);
+  b.data(5, 0x11).code(5, 0x22);
+  Program program(b.build(), 0);
+  const std::uint16_t dataSegmentValue = 0x0810 + 0x19B5;
+  EXPECT_EQ(&program.farByte(dataSegmentValue, 5), &program.dataByte(5));
+  program.dataByte(5) = 0x33;
+  EXPECT_EQ(program.farByte(dataSegmentValue, 5), 0x33);
+  // The code segment's value reaches the image, not the code copy.
+  EXPECT_EQ(&program.farByte(Program::codeSegmentValue, 5), &program.loadImage()[0x105]);
+  program.farByte(Program::codeSegmentValue, 5) = 0x44;
+  EXPECT_EQ(program.codeByte(5), 0x22);
+  // Addresses past the image wrap to its start.
+  const std::size_t length = program.loadImage().size();
+  EXPECT_EQ(&program.farByte(static_cast<std::uint16_t>(0x0810 + length / 16), static_cast<std::uint16_t>(length % 16)),
+            &program.loadImage()[0]);
+}
+
+TEST(ProgramTest, WordsWrapAtTheEndOfASegment) {
+  Program program(TableBuilder(0).build(), 0);
+  program.setDataWord(0xFFFF, 0xBEEF);
+  EXPECT_EQ(program.dataByte(0xFFFF), 0xEF);
+  EXPECT_EQ(program.dataByte(0x0000), 0xBE);
+  EXPECT_EQ(program.dataWord(0xFFFF), 0xBEEF);
+  program.setCodeWord(0xFFFF, 0x1234);
+  EXPECT_EQ(program.codeByte(0), 0x12);
+}
+
+}  // namespace
+}  // namespace lumen
