@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "engine/sound_driver.h"
+#include "audio/sound_driver.h"
 #include "engine/table_parts.h"
 
 namespace lumen {

@@ -46,7 +46,7 @@ class SoundDouble : public SoundDriver {
  public:
   explicit SoundDouble(CallLog& log) : log_(log) {}
   void playNote(std::uint8_t instrument, std::uint8_t note, std::uint8_t volume, std::uint8_t channel) override;
-  void setVolume(int level) override { log_.note("setVolume " + std::to_string(level)); }
+  void setVolume(std::uint16_t level) override { log_.note("setVolume " + std::to_string(level)); }
   void stop() override { log_.note("stop"); }
   bool start() override {
     log_.note("start");
