@@ -292,6 +292,22 @@ TEST(TableMusicTest, PublishKeepsWhatOnlyThePlayerChanged) {
   EXPECT_EQ(music.shared(), (word & ~0x7Fu) | jingleB);
 }
 
+TEST(TableMusicTest, WaitingRequestIsNotOvertakenByThePlayer) {
+  MusicTable t;
+  t.device = false;
+  TableMusic& music = t.audio.music();
+  t.step([&] { t.engine.playSong(jingleThrice); });
+  const std::uint32_t word = music.shared();
+  ASSERT_EQ(word & 0xFF, 0x80u | jingleA);
+  // Pattern ends and position jumps of the old song before the player takes
+  // the request neither count loops nor move the position.
+  EXPECT_EQ(music.nextPosition(background), background);
+  EXPECT_EQ(music.positionJump(background), background);
+  EXPECT_EQ(music.shared(), word);
+  EXPECT_EQ(music.takeJump(), jingleA);
+  EXPECT_EQ(music.takeJump(), -1);
+}
+
 TEST(TableMusicTest, RecordedMusicStatesReplayTheSameTableWithoutADevice) {
   // The table's rules: a jingle now and then, waiting for its end before
   // the next one, the background song in between.
