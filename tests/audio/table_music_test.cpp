@@ -236,6 +236,21 @@ TEST(TableMusicTest, MusicSwitchKeepsThePlayerInTheSilentSongUntilItIsOn) {
   EXPECT_EQ(t.D(0x338E), 255);
 }
 
+TEST(TableMusicTest, SilentSongTaskPlaysTheBallSongThroughTheTable) {
+  MusicTable t;
+  t.step([&] { t.engine.playSong(backgroundSong); });
+  t.D(0x0C6C) = silence;  // the song record of a new ball: silent, endless, priority 0
+  t.D(0x0C6D) = 0;
+  t.D(0x0C6E) = 0;
+  t.step([&] {
+    t.D(0x3389) = 7;  // the task plays it whatever was playing
+    t.engine.toggleMusic();
+    t.engine.runTasks();
+  });
+  EXPECT_EQ(t.D(0x3389), 0);
+  EXPECT_EQ(t.playing(), silence);
+}
+
 TEST(TableMusicTest, MusicOnWithoutAGameReturnsToTheStart) {
   MusicTable t;
   t.D(0x231A) = 255;
