@@ -19,8 +19,13 @@ class GameRun : public testing::Test {
   // The per-user folder lives under XDG_DATA_HOME.
   std::filesystem::path perUser() const { return home_ / "Lumen" / "Tiltmania"; }
 
+  // The software OpenGL driver leaves allocations behind that it made itself;
+  // it is unloaded when the game shuts SDL down, so a leak check at exit
+  // cannot tell them from the game's own: it is off for the game's process
+  // (the library's leaks are checked in the tests that run it in-process).
   std::string command(const std::string& arguments) const {
-    return "env XDG_DATA_HOME=" + test::shellQuote(home_.string()) + " SDL_AUDIO_DRIVER=dummy " +
+    return "env ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + test::shellQuote(home_.string()) +
+           " SDL_AUDIO_DRIVER=dummy " +
            test::shellQuote((test::binaryDir() / "tiltmania").string()) + " " + arguments;
   }
 
@@ -115,7 +120,8 @@ TEST_F(GameRun, ScreenshotOfTheChosenFrame) {
   EXPECT_EQ(shot.height, 240);
 
   // A screenshot that cannot be written is an error, not a success.
-  test::RunningProgram failing(command("--scale 1 --screenshot " + test::shellQuote((dir_ / "no/such/shot.png").string())));
+  test::RunningProgram failing(
+      command("--scale 1 --screenshot " + test::shellQuote((dir_ / "no/such/shot.png").string())));
   EXPECT_EQ(failing.waitForExit(30s), 1) << failing.log();
   EXPECT_NE(failing.log().find("[error] cannot write the screenshot to "), std::string::npos) << failing.log();
 }
