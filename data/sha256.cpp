@@ -5,6 +5,7 @@
 #include "data/bytes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define LUMEN_SHA_X86 1
 #endif
@@ -115,8 +116,14 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressShaNi(std::uint32_t* st
 }
 
 bool hasShaExtensions() {
-  static const bool present = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
-                              __builtin_cpu_supports("ssse3");
+  static const bool present = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool sha = b & (1u << 29);
+    return ssse3 && sse41 && sha;
+  }();
   return present;
 }
 #endif
