@@ -23,7 +23,7 @@ PACKAGES=(
   libxss-dev libxkbcommon-dev libasound2-dev libpulse-dev libgl-dev libegl-dev
   libwayland-dev wayland-protocols libdecor-0-dev libpipewire-0.3-dev
   # display and tools for the tests
-  xvfb x11-utils xdotool libgl1-mesa-dri
+  xvfb x11-utils xdotool libgl1-mesa-dri openbox wmctrl
   # independent references the tests compare with
   fasm zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
 )

@@ -1,7 +1,10 @@
 // The game itself in a real window on the test display.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <memory>
 
 #include "render/png.h"
 #include "support/test_support.h"
@@ -124,6 +127,68 @@ TEST_F(GameRun, ScreenshotOfTheChosenFrame) {
       command("--scale 1 --screenshot " + test::shellQuote((dir_ / "no/such/shot.png").string())));
   EXPECT_EQ(failing.waitForExit(30s), 1) << failing.log();
   EXPECT_NE(failing.log().find("[error] cannot write the screenshot to "), std::string::npos) << failing.log();
+}
+
+// Fullscreen needs a window manager to carry it out: these runs have an X
+// server of their own with openbox on it.
+class FullscreenRun : public GameRun {
+ protected:
+  void SetUp() override {
+    GameRun::SetUp();
+    int n = 120;
+    while (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    display_ = ":" + std::to_string(n);
+    server_ = std::make_unique<test::RunningProgram>("Xvfb " + display_ + " -screen 0 1920x1200x24 -nolisten tcp -noreset");
+    ASSERT_EQ(test::runCommand("for i in $(seq 1 100); do DISPLAY=" + display_ +
+                               " xdpyinfo >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"),
+              0);
+    manager_ = std::make_unique<test::RunningProgram>("env DISPLAY=" + display_ + " openbox");
+    const char* previous = std::getenv("DISPLAY");
+    previousDisplay_ = previous ? previous : "";
+    setenv("DISPLAY", display_.c_str(), 1);
+    ASSERT_EQ(test::runCommand("for i in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"),
+              0);
+  }
+  void TearDown() override {
+    setenv("DISPLAY", previousDisplay_.c_str(), 1);
+    manager_.reset();
+    server_.reset();
+  }
+
+  std::string display_, previousDisplay_;
+  std::unique_ptr<test::RunningProgram> server_, manager_;
+};
+
+TEST_F(FullscreenRun, F11AndTheSystemsOwnSwitchAreRemembered) {
+  putGameFiles();
+  {
+    test::RunningProgram game(command("--scale 1"));
+    const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
+    ASSERT_TRUE(window) << game.log();
+    ASSERT_TRUE(game.waitForLog("game data: ", 20s));
+    test::pressKey(*window, "F11");
+    for (int i = 0; i < 100 && test::windowSize(*window) != std::make_pair(1920, 1200); ++i) usleep(50000);
+    EXPECT_EQ(test::windowSize(*window), std::make_pair(1920, 1200));
+    EXPECT_EQ(switchFile("fullscreen.txt"), "1");
+    test::pressKey(*window, "F11");
+    for (int i = 0; i < 100 && switchFile("fullscreen.txt") != "0"; ++i) usleep(50000);
+    EXPECT_EQ(switchFile("fullscreen.txt"), "0");
+    EXPECT_EQ(test::windowSize(*window), std::make_pair(320, 240));
+    // Switched by the window manager, not by the game: remembered all the same.
+    EXPECT_EQ(test::runCommand("wmctrl -i -r " + *window + " -b add,fullscreen"), 0);
+    for (int i = 0; i < 100 && switchFile("fullscreen.txt") != "1"; ++i) usleep(50000);
+    EXPECT_EQ(switchFile("fullscreen.txt"), "1");
+    game.terminate();
+    EXPECT_EQ(game.waitForExit(10s), 0) << game.log();
+  }
+  // The next start opens fullscreen and says how long it took.
+  test::RunningProgram again(command("--scale 1"));
+  EXPECT_TRUE(again.waitForLog("[info ] fullscreen reached in ", 20s)) << again.log();
+  const auto window = test::waitForWindow("Tiltmania: Lumen!", 5s);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(test::windowSize(*window), std::make_pair(1920, 1200));
+  again.terminate();
+  EXPECT_EQ(again.waitForExit(10s), 0) << again.log();
 }
 
 }  // namespace
