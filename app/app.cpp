@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/files.h"
-#include "app/key_codes.h"
 #include "app/log.h"
 #include "render/gl_functions.h"
 #include "render/png.h"
@@ -95,7 +94,7 @@ bool App::init() {
   highScores_ = saved.highScores;
   if (options_.screenMode) settings_[GameSettings::screenMode] = *options_.screenMode;
   // 16. Replacement pictures and the ball trail: remembered, the options override.
-  hd_ = readSwitchFile(perUserFolder_ / "hd.txt") != '0';
+  renderer_->setPicturesEnabled(readSwitchFile(perUserFolder_ / "hd.txt") != '0');
   if (options_.hd) setHd(*options_.hd);
   trail_ = readSwitchFile(perUserFolder_ / "trail.txt") != '0';
   if (options_.trail) setTrail(*options_.trail);
@@ -145,10 +144,9 @@ void App::loop() {
     }
     const std::int64_t now = steadyNanoseconds();
     const double d = options_.video ? stepSeconds : std::min(0.1, (now - previous) / 1e9);
-    const std::int64_t updateStart = steadyNanoseconds();
     update(d);
     if (options_.stats) {
-      updateMs_ += (steadyNanoseconds() - updateStart) / 1e6;
+      updateMs_ += (steadyNanoseconds() - now) / 1e6;
       longestMs_ = std::max(longestMs_, d * 1000);
       frameSeconds_ += d;
       if (++statFrames_ == 60 && frameSeconds_ > 0) {
@@ -247,8 +245,7 @@ void App::handleKey(const SDL_Event& event) {
     return;
   }
   // F10 and F8 act only with replacement pictures loaded and a paused table;
-  // the screens that take key codes come with the tables and the intro.
-  (void)keyCode(event.key.key);
+  // the key codes go to the screens, which come with the tables and the intro.
 }
 
 void App::setCrt(bool on) {
@@ -259,7 +256,6 @@ void App::setCrt(bool on) {
 }
 
 void App::setHd(bool on) {
-  hd_ = on;
   renderer_->setPicturesEnabled(on);
   writeSwitchFile(perUserFolder_ / "hd.txt", on);
   logInfo(std::string("replacement pictures ") + (on ? "on" : "off"));

@@ -64,7 +64,6 @@ class App {
   bool sdlStarted_ = false;
   bool running_ = true;
   bool crt_ = false;
-  bool hd_ = true;
   bool trail_ = true;
   double accumulator_ = 0.0;
 

@@ -19,11 +19,6 @@ std::int64_t lastWriteTime(const std::filesystem::path& path) {
   return static_cast<std::int64_t>(time.time_since_epoch().count());
 }
 
-std::string utf8(const std::filesystem::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // The info log of a shader or program object: its reported length plus one
 // byte, zero-filled. Drivers end their logs with a line break; the log line
 // adds its own.
@@ -75,13 +70,13 @@ bool ShaderProgram::build() {
 
   GLuint vertex = compileFile(GL_VERTEX_SHADER, vertexPath_, log_);
   if (vertex == 0) {
-    logError("vertex shader " + utf8(vertexPath_) + ": " + log_);
+    logError("vertex shader " + pathText(vertexPath_) + ": " + log_);
     return false;
   }
   GLuint fragment = compileFile(GL_FRAGMENT_SHADER, fragmentPath_, log_);
   if (fragment == 0) {
     gl.deleteShader(vertex);
-    logError("fragment shader " + utf8(fragmentPath_) + ": " + log_);
+    logError("fragment shader " + pathText(fragmentPath_) + ": " + log_);
     return false;
   }
   GLuint program = gl.createProgram();
@@ -94,7 +89,7 @@ bool ShaderProgram::build() {
   gl.getProgramiv(program, GL_LINK_STATUS, &status);
   if (status != GL_TRUE) {
     log_ = infoLog(program, gl.getProgramiv, gl.getProgramInfoLog);
-    logError("link " + utf8(fragmentPath_) + ": " + log_);
+    logError("link " + pathText(fragmentPath_) + ": " + log_);
     gl.deleteProgram(program);
     return false;
   }
@@ -108,7 +103,7 @@ bool ShaderProgram::reloadIfChanged() {
   std::int64_t fragmentTime = lastWriteTime(fragmentPath_);
   if (fragmentTime == unreadableTime) return false;
   if (vertexTime == vertexTime_ && fragmentTime == fragmentTime_) return false;
-  logInfo("reloading shader " + utf8(fragmentPath_.filename()));
+  logInfo("reloading shader " + pathText(fragmentPath_.filename()));
   return build();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/window.h"
+
 namespace lumen::test {
 
 class GlWindow {
@@ -21,8 +23,7 @@ class GlWindow {
   std::int32_t pixelHeight() const;
 
  private:
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  Window window_;
   std::string error_;
 };
 
