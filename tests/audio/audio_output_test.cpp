@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/module_builder.h"
+#include "tools/builders/module_builder.h"
 #include "audio/music_driver.h"
 #include "support/test_support.h"
 

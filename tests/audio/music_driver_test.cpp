@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/module_builder.h"
+#include "tools/builders/module_builder.h"
 
 namespace lumen {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "audio/module_builder.h"
+#include "tools/builders/module_builder.h"
 #include "data/bytes.h"
 #include "support/test_support.h"
 

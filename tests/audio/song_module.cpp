@@ -1,6 +1,6 @@
 #include "song_module.h"
 
-#include "audio/module_builder.h"
+#include "tools/builders/module_builder.h"
 
 namespace lumen::test {
 

@@ -12,12 +12,12 @@
 #include <functional>
 #include <vector>
 
-#include "audio/module_builder.h"
+#include "tools/builders/module_builder.h"
 #include "audio/song_module.h"
 #include "data/data_error.h"
 #include "engine/engine.h"
 #include "replay/recording.h"
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {

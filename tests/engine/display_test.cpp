@@ -3,7 +3,7 @@
 #include "data/data_error.h"
 #include "engine/engine.h"
 #include "tests/engine/stand_ins.h"
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {

@@ -5,7 +5,7 @@
 #include "data/data_error.h"
 #include "physics/slope_zones.h"
 #include "tests/engine/stand_ins.h"
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 #include "tests/support/test_support.h"
 
 namespace lumen {

@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "tests/engine/stand_ins.h"
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {

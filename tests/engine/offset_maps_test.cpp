@@ -6,7 +6,7 @@
 
 #include "data/data_error.h"
 #include "engine/program.h"
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "data/bytes.h"
 #include "data/data_error.h"
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {

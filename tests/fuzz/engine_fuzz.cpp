@@ -9,7 +9,7 @@
 #include "data/data_error.h"
 #include "engine/engine.h"
 #include "tests/engine/stand_ins.cpp"
-#include "tests/engine/table_builder.cpp"
+#include "tools/builders/table_builder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/engine/table_builder.h"
+#include "tools/builders/table_builder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "audio/module_builder.h"
+#include "tools/builders/module_builder.h"
 
 #include <algorithm>
 #include <stdexcept>
