@@ -146,6 +146,7 @@ void Sha256::update(std::span<const std::uint8_t> bytes) {
   totalBytes_ += bytes.size();
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
+  if (left == 0) return;
   if (pendingSize_ > 0) {
     std::size_t take = std::min(left, pending_.size() - pendingSize_);
     std::memcpy(pending_.data() + pendingSize_, p, take);

@@ -136,25 +136,26 @@ TEST(MzImage, RelocationTableStopsAtTheHeaderEnd) {
   EXPECT_EQ(segmentValues(mz), (std::vector<std::uint16_t>{0x00, 0x10}));
 }
 
-// A program assembled by fasm, with relocations for a segment load, a far
-// call and a segment constant.
-TEST(MzImage, ReadsAProgramMadeByFasm) {
-  test::TempDir dir;
-  const std::string source =
-      "format MZ\nentry main:start\nstack 100h\n"
-      "segment main\nstart:\n mov ax, data1\n mov ds, ax\n call far other:routine\n mov ax, 4c00h\n int 21h\n"
-      "segment other\nroutine:\n mov bx, data1\n retf\n"
-      "segment data1\n db 'hello, table', 0\n";
-  test::writeBytes(dir / "p.asm", std::vector<std::uint8_t>(source.begin(), source.end()));
-  ASSERT_EQ(test::runCommand("fasm " + test::shellQuote((dir / "p.asm").string()) + " " +
-                             test::shellQuote((dir / "p.exe").string()) + " >/dev/null"),
-            0);
-  MzImage mz(dir / "p.exe");
+// A program assembled by nasm (tests/data/fixtures/far_calls.asm), with
+// relocations for a segment load, a far call and a segment constant. The
+// assembled file is kept beside its source; where nasm runs it is assembled
+// again and must come out the same.
+TEST(MzImage, ReadsAProgramMadeByAnAssembler) {
+  const std::filesystem::path fixtures = test::sourceDir() / "tests/data/fixtures";
+  if (test::runCommand("nasm -v >/dev/null 2>&1") == 0) {
+    test::TempDir dir;
+    ASSERT_EQ(test::runCommand("nasm -f bin -o " + test::shellQuote((dir / "p.exe").string()) + " " +
+                               test::shellQuote((fixtures / "far_calls.asm").string())),
+              0);
+    EXPECT_EQ(test::readBytes(dir / "p.exe"), test::readBytes(fixtures / "far_calls.exe"));
+  }
+  MzImage mz(fixtures / "far_calls.exe");
   EXPECT_EQ(mz.entryCs(), 0);
   EXPECT_EQ(segmentValues(mz), (std::vector<std::uint16_t>{0, 1, 2}));
   const auto data = mz.segmentBytes(2);
   EXPECT_EQ(std::string(data.begin(), data.begin() + 12), "hello, table");
   EXPECT_EQ(mz.segmentBytes(1)[0], 0xBB);  // mov bx, imm16
+  EXPECT_EQ(mz.segmentBytes(0)[5], 0x9A);  // call far
 }
 
 // A real program without relocations and with data after its image.

@@ -72,6 +72,7 @@ TEST(Sha256, AgreesWithSha256sumOnRandomInputs) {
       pieces.update(piece);
       portable.update(piece);
     }
+    pieces.update({});  // an empty piece after a partial block changes nothing
     EXPECT_EQ(hexOf(pieces), digest) << name << " bytes in pieces";
     EXPECT_EQ(hexOf(portable), digest) << name << " bytes, portable";
     ++checked;
