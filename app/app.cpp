@@ -63,10 +63,13 @@ bool App::init() {
   sdlStarted_ = true;
   // 3. Folders.
   perUserFolder_ = perUserFolder();
+  if (perUserFolder_.empty()) {
+    logInfo("this system gives no per-user folder; settings, high scores and switches are not saved");
+  }
   shaderFolder_ = baseFolder() / "shaders";
   // 5. The window, 320 by 240 times the scale.
-  const int scale = std::max(1, options_.scale);
-  if (!window_.openWindow(windowTitle, 320 * scale, 240 * scale)) return false;
+  const int scale = windowScale();
+  if (!window_.openWindow(windowTitle, windowWidth * scale, windowHeight * scale)) return false;
   // 6. Fullscreen as remembered or asked for.
   enterRememberedFullscreen();
   // 7 to 9. OpenGL and the renderer.
@@ -79,7 +82,7 @@ bool App::init() {
   setFrameSize(640, 480, 1.0);
   renderer_->setSmoothing(options_.smooth);
   // 10. The CRT look: the option, else the remembered switch.
-  setCrt(options_.crt ? *options_.crt : readSwitchFile(perUserFolder_ / "crt.txt") == '1');
+  setCrt(options_.crt ? *options_.crt : readSwitch("crt.txt") == '1');
   // 13. The game's files, settings and high scores.
   std::optional<std::filesystem::path> folder = locateGameFolder(options_, perUserFolder_);
   if (!folder) {
@@ -94,9 +97,9 @@ bool App::init() {
   highScores_ = saved.highScores;
   if (options_.screenMode) settings_[GameSettings::screenMode] = *options_.screenMode;
   // 16. Replacement pictures and the ball trail: remembered, the options override.
-  renderer_->setPicturesEnabled(readSwitchFile(perUserFolder_ / "hd.txt") != '0');
+  renderer_->setPicturesEnabled(readSwitch("hd.txt") != '0');
   if (options_.hd) setHd(*options_.hd);
-  trail_ = readSwitchFile(perUserFolder_ / "trail.txt") != '0';
+  trail_ = readSwitch("trail.txt") != '0';
   if (options_.trail) setTrail(*options_.trail);
   // 17. Sound; without a device the music's time is advanced by the steps.
   audioOpened_ = audio_.open(48000);
@@ -105,7 +108,7 @@ bool App::init() {
 
 void App::enterRememberedFullscreen() {
   if (options_.video) return;
-  if (!options_.fullscreen && readSwitchFile(perUserFolder_ / "fullscreen.txt") != '1') return;
+  if (!options_.fullscreen && readSwitch("fullscreen.txt") != '1') return;
   const std::int64_t start = steadyNanoseconds();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -114,6 +117,28 @@ void App::enterRememberedFullscreen() {
   SDL_SyncWindow(window_.handle());
   const std::int64_t took = (steadyNanoseconds() - start) / 1000000;
   logInfo("fullscreen reached in " + std::to_string(took) + " ms");
+}
+
+int App::windowScale() const {
+  SDL_Rect usable{};
+  if (!SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable)) {
+    usable = {0, 0, 1920, 1080};  // a common display when this one cannot be asked
+  }
+  const std::int32_t scale = fittingScale(options_.scale, usable.w, usable.h);
+  if (scale != options_.scale) {
+    logInfo("window scale " + std::to_string(options_.scale) + " does not fit the display; using " +
+            std::to_string(scale));
+  }
+  return scale;
+}
+
+std::optional<char> App::readSwitch(const char* name) const {
+  if (perUserFolder_.empty()) return std::nullopt;
+  return readSwitchFile(perUserFolder_ / name);
+}
+
+void App::writeSwitch(const char* name, bool on) {
+  if (!perUserFolder_.empty()) writeSwitchFile(perUserFolder_ / name, on);
 }
 
 void App::loop() {
@@ -231,7 +256,7 @@ bool App::handleFullscreen(const SDL_Event& event) {
   if (event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN || event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
     const bool on = event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN;
     if (window_.fullscreen() != on) window_.noteFullscreen(on);
-    writeSwitchFile(perUserFolder_ / "fullscreen.txt", on);
+    writeSwitch("fullscreen.txt", on);
     return true;
   }
   return false;
@@ -251,19 +276,19 @@ void App::handleKey(const SDL_Event& event) {
 void App::setCrt(bool on) {
   crt_ = on;
   renderer_->setCrtEnabled(on);
-  writeSwitchFile(perUserFolder_ / "crt.txt", on);
+  writeSwitch("crt.txt", on);
   logInfo(std::string("CRT look ") + (on ? "on" : "off"));
 }
 
 void App::setHd(bool on) {
   renderer_->setPicturesEnabled(on);
-  writeSwitchFile(perUserFolder_ / "hd.txt", on);
+  writeSwitch("hd.txt", on);
   logInfo(std::string("replacement pictures ") + (on ? "on" : "off"));
 }
 
 void App::setTrail(bool on) {
   trail_ = on;
-  writeSwitchFile(perUserFolder_ / "trail.txt", on);
+  writeSwitch("trail.txt", on);
   logInfo(std::string("ball trail ") + (on ? "on" : "off"));
 }
 

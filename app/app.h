@@ -42,6 +42,11 @@ class App {
   void setHd(bool on);
   void setTrail(bool on);
   void enterRememberedFullscreen();
+  int windowScale() const;
+  // The switch files live in the per-user folder; without one nothing is
+  // read or written.
+  std::optional<char> readSwitch(const char* name) const;
+  void writeSwitch(const char* name, bool on);
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
 

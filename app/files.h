@@ -1,7 +1,9 @@
 #pragma once
-// Whole-file reading, the atomic replace of small per-user files, and the
-// one-character switch files ("1" or "0") that remember the player's choices.
+// Whole-file reading, the safe replace of per-user files and other outputs,
+// and the one-character switch files ("1" or "0") that remember the player's
+// choices.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,12 +17,51 @@ using Bytes = std::vector<std::uint8_t>;
 // A path as UTF-8 text, for log lines and messages.
 std::string pathText(const std::filesystem::path& path);
 
-// The whole file in binary, or nothing when it cannot be opened or read.
-std::optional<Bytes> readFile(const std::filesystem::path& path);
+// The whole of a regular file in binary, or nothing when it cannot be opened
+// or read. Anything else (a folder, a FIFO, a device) is never opened, so it
+// cannot hang the caller; `reason`, when given, receives why in a few words.
+std::optional<Bytes> readFile(const std::filesystem::path& path, std::string* reason = nullptr);
 
-// Writes PATH.tmp, then renames it over PATH. On any failure the old file is
-// left as it was, no ".tmp" file remains, and the result is false.
-bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// An output file written in pieces. A regular file (or a new name) is written
+// under PATH.tmp and renamed over PATH by `commit`, flushed to the disk before
+// and after, so a reader finds the old contents or the new, never a part.
+// A target that exists and is not a regular file (a device, a FIFO) is
+// written straight into and never replaced. Destroyed without a successful
+// `commit`, the ".tmp" file is removed and PATH is left as it was.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& path);
+  // Standard output, written straight into.
+  OutputFile();
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool write(std::span<const std::uint8_t> bytes);
+  // Writes over the first bytes written; false where the output cannot seek
+  // back (a pipe, a terminal).
+  bool rewriteStart(std::span<const std::uint8_t> bytes);
+  bool commit();
+  bool failed() const { return !reason_.empty(); }
+  // Why the first failure happened ("No space left on device", say).
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool fail(int error);
+  void abandon();
+
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;  // empty when writing straight into the target
+  std::FILE* file_ = nullptr;
+  bool ownsFile_ = true;
+  std::string reason_;
+};
+
+// Writes PATH.tmp, then renames it over PATH, as OutputFile does. On any
+// failure the old file is left as it was, no ".tmp" file remains, and the
+// result is false, with `reason`, when given, saying why.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::string* reason = nullptr);
 
 // The first character of a switch file, or nothing when it cannot be read or is empty.
 std::optional<char> readSwitchFile(const std::filesystem::path& path);

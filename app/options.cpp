@@ -33,21 +33,16 @@ const std::string_view usageText =
     "  --verbose        debug logging";
 
 std::int32_t leadingInteger(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
   std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<std::int64_t>(value * 10 + (text[i] - '0'),
-                                   std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1);
+  for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::numeric_limits<std::int32_t>::max());
   }
-  if (negative) value = -value;
-  value = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                   std::numeric_limits<std::int32_t>::max());
   return static_cast<std::int32_t>(value);
+}
+
+std::int32_t fittingScale(std::int32_t requested, std::int32_t usableWidth, std::int32_t usableHeight) {
+  const std::int32_t largest = std::min(usableWidth / windowWidth, usableHeight / windowHeight);
+  return std::max(1, std::min(requested, largest));
 }
 
 namespace {

@@ -45,7 +45,16 @@ struct ParsedCommandLine {
 // threshold at once.
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments);
 
-// Leading decimal digits (after an optional sign), or 0 when there are none.
+// Leading decimal digits, or 0 when there are none (a sign is not a digit);
+// values beyond the 32-bit range read as its largest.
 std::int32_t leadingInteger(std::string_view text);
+
+// The window is 320 by 240 pixels times the scale.
+inline constexpr std::int32_t windowWidth = 320;
+inline constexpr std::int32_t windowHeight = 240;
+
+// The scale asked for, lowered to the largest whose window fits in the
+// display's usable area, and at least 1.
+std::int32_t fittingScale(std::int32_t requested, std::int32_t usableWidth, std::int32_t usableHeight);
 
 }  // namespace lumen

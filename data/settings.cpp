@@ -68,7 +68,8 @@ const char* const hiFileNames[4] = {"TABLE1.HI", "TABLE2.HI", "TABLE3.HI", "TABL
 // The per-user file, or while it is unreadable the game folder's copy.
 std::optional<Bytes> readSavedFile(const std::filesystem::path& perUser,
                                    const std::optional<std::filesystem::path>& dataFolder, std::string_view name) {
-  std::optional<Bytes> bytes = readFile(perUser / std::string(name));
+  std::optional<Bytes> bytes;
+  if (!perUser.empty()) bytes = readFile(perUser / std::string(name));
   if (!bytes && dataFolder) {
     if (std::optional<std::filesystem::path> found = findFile(*dataFolder, name)) bytes = readFile(*found);
   }
@@ -98,11 +99,12 @@ SavedGameState readSettings(const std::filesystem::path& perUser, const std::opt
 }
 
 bool writeSettings(const std::filesystem::path& perUser, const GameSettings& settings) {
+  if (perUser.empty()) return false;  // no per-user folder: nothing is saved
   return writeFileAtomically(perUser / "PINBALL.CFG", encodeSettingsFile(settings));
 }
 
 bool writeHighScores(const std::filesystem::path& perUser, int table, const TableHighScores& scores) {
-  if (table < 0 || table > 3) return false;
+  if (perUser.empty() || table < 0 || table > 3) return false;
   return writeFileAtomically(perUser / hiFileNames[table], encodeHighScoreFile(scores));
 }
 

@@ -27,21 +27,28 @@ std::string printableEntryName(std::string_view name) {
   return shown;
 }
 
-bool isSafeEntryName(std::string_view name) {
-  if (name.empty() || name.front() == '/') return false;
+std::string_view entryNameProblem(std::string_view name) {
+  if (name.empty()) return "an empty name";
+  if (name.front() == '/') return "an absolute path";
   for (char c : name) {
+    if (c == '\\') return "a backslash, which could lead outside the folder";
     // A colon anywhere could name a drive or, on Windows, a hidden stream of a file.
-    if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    if (c == ':') return "a colon, which could name a drive or a hidden stream";
+    if (static_cast<unsigned char>(c) < 0x20) return "a control character in the name";
   }
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
     const std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (part.empty() || part == "." || part == ".." || part == "__MACOSX" || part.front() == '.') return false;
-    if (slash == std::string_view::npos) return true;
+    if (part.empty()) return slash == std::string_view::npos ? "a folder, not a file" : "an empty folder name";
+    if (part == "." || part == "..") return "a name that could lead outside the folder";
+    if (part == "__MACOSX" || part.front() == '.') return "a hidden file or a Mac resource file";
+    if (slash == std::string_view::npos) return {};
     start = slash + 1;
   }
 }
+
+bool isSafeEntryName(std::string_view name) { return entryNameProblem(name).empty(); }
 
 std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
   std::vector<ZipEntry> entries;

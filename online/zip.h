@@ -33,4 +33,7 @@ std::string printableEntryName(std::string_view name);
 // no backslashes, colons or control characters, and not a folder.
 bool isSafeEntryName(std::string_view name);
 
+// Why a name may not be unpacked, in a few words; empty when it may.
+std::string_view entryNameProblem(std::string_view name);
+
 }  // namespace lumen

@@ -249,10 +249,12 @@ PngImage readPng(const std::filesystem::path& path) {
 }
 
 bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> rgb, std::int32_t width,
-              std::int32_t height, bool flip) {
-  if (width < 0 || height < 0) return false;
+              std::int32_t height, bool flip, std::string* reason) {
   const std::size_t rowLength = static_cast<std::size_t>(width) * 3;
-  if (rgb.size() < rowLength * static_cast<std::size_t>(height)) return false;
+  if (width < 0 || height < 0 || rgb.size() < rowLength * static_cast<std::size_t>(height)) {
+    if (reason) *reason = "the picture's size does not match its pixels";
+    return false;
+  }
 
   Bytes image;
   image.reserve((rowLength + 1) * static_cast<std::size_t>(height));
@@ -290,7 +292,7 @@ bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> r
   appendChunk(file, "IHDR", header);
   appendChunk(file, "IDAT", stream);
   appendChunk(file, "IEND", {});
-  return writeFileAtomically(path, file);
+  return writeFileAtomically(path, file, reason);
 }
 
 }  // namespace lumen

@@ -29,8 +29,9 @@ PngImage readPng(const std::filesystem::path& path);
 
 // `rgb` holds width x height x 3 bytes, top row first; with `flip` the last
 // row given becomes the file's first (pictures read back from the graphics
-// card come bottom row first). Written atomically; false when not written.
+// card come bottom row first). Written atomically; false when not written,
+// with `reason`, when given, saying why.
 bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> rgb, std::int32_t width,
-              std::int32_t height, bool flip);
+              std::int32_t height, bool flip, std::string* reason = nullptr);
 
 }  // namespace lumen

@@ -50,6 +50,13 @@ int runCheck(std::span<const std::string> arguments) {
   std::filesystem::path perUser;
   if (!arguments.empty()) {
     options.dataDir = std::filesystem::path(arguments[0]);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(*options.dataDir, error);
+    if (!std::filesystem::is_directory(status)) {
+      std::fprintf(stderr, "cannot read %s: %s\n", arguments[0].c_str(),
+                   std::filesystem::exists(status) ? "not a folder" : "no such folder");
+      return 1;
+    }
   } else {
     perUser = perUserFolder();
     if (perUser.empty()) {

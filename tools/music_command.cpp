@@ -19,7 +19,7 @@ namespace lumen {
 
 namespace {
 
-constexpr const char* usage = "usage: tiltmania-tool music MODULE OUT.wav [--seconds N] [--rate R]";
+constexpr const char* usage = "usage: tiltmania-tool music MODULE OUT.wav [--seconds N] [--rate R]  (OUT.wav - for standard output)";
 constexpr double defaultSeconds = 180;
 constexpr double longestSeconds = 3600;
 constexpr std::int32_t defaultRate = 48000;
@@ -113,30 +113,37 @@ void putWaveHeader(std::uint8_t* p, std::int32_t rate, std::uint32_t dataBytes) 
   putLe32(p + 40, dataBytes);
 }
 
-void appendSamples(Bytes& file, const float* samples, std::size_t count) {
-  const std::size_t at = file.size();
-  file.resize(at + count * 2);
+// The samples as 16-bit little-endian integers.
+void putSamples(std::uint8_t* out, const float* samples, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const float clamped = std::clamp(samples[i], -1.0f, 1.0f);
-    putLe16(file.data() + at + 2 * i, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(clamped * 32767.0f))));
+    putLe16(out + 2 * i, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(clamped * 32767.0f))));
   }
 }
 
 // Plays from the start until the song repeats or `frameLimit` frames are
-// out, into a WAV file's bytes.
-Bytes playSong(MusicDriver& driver, std::int32_t rate, std::size_t frameLimit) {
+// out, writing each piece to the file as it is made; returns the frames
+// written. A header claiming `frameLimit` frames goes first and is rewritten
+// with the real count where the output can seek back.
+std::size_t playSong(MusicDriver& driver, std::int32_t rate, std::size_t frameLimit, OutputFile& file) {
   SongEndWatch watch;
   driver.setConductor(&watch);
   driver.start();
+  constexpr std::size_t headerBytes = 44;
+  std::uint8_t header[headerBytes];
+  const auto claimed = static_cast<std::uint32_t>(std::min<std::size_t>(frameLimit * 4, 0xFFFFFFFFu - 36));
+  putWaveHeader(header, rate, claimed);
+  file.write(header);
   // At most one tick falls into a piece this long, so the last tick before
   // the song repeats is always seen.
   const std::size_t piece = static_cast<std::size_t>(std::max(1, rate / 50));
-  constexpr std::size_t headerBytes = 44;
-  Bytes file(headerBytes);
-  file.reserve(headerBytes + std::min(frameLimit, static_cast<std::size_t>(defaultSeconds) * defaultRate) * 4);
+  // Pieces are gathered into blocks of this many before each write.
+  constexpr std::size_t blockBytes = 256 * 1024;
   std::vector<float> buffer(piece * 2);
+  Bytes block;
+  block.reserve(blockBytes + piece * 4);
   std::size_t frames = 0;
-  while (frames < frameLimit) {
+  while (frames < frameLimit && !file.failed()) {
     // Once the repeated row is one tick away, go frame by frame so the song
     // is cut exactly where that row would begin.
     const bool lastTick = watch.repeating() && driver.playPoint().ticksToRow == 1;
@@ -144,20 +151,31 @@ Bytes playSong(MusicDriver& driver, std::int32_t rate, std::size_t frameLimit) {
     const std::uint32_t ticksBefore = driver.tickCount();
     driver.render(buffer.data(), static_cast<std::int32_t>(count));
     if (lastTick && driver.tickCount() != ticksBefore) break;
-    appendSamples(file, buffer.data(), count * 2);
+    const std::size_t at = block.size();
+    block.resize(at + count * 4);
+    putSamples(block.data() + at, buffer.data(), count * 2);
     frames += count;
+    if (block.size() >= blockBytes) {
+      file.write(block);
+      block.clear();
+    }
   }
+  file.write(block);
   driver.setConductor(nullptr);
-  putWaveHeader(file.data(), rate, static_cast<std::uint32_t>(frames * 4));
-  return file;
+  if (frames * 4 != claimed) {
+    putWaveHeader(header, rate, static_cast<std::uint32_t>(frames * 4));
+    file.rewriteStart(header);
+  }
+  return frames;
 }
 
 int runMusic(std::span<const std::string> args) {
   const auto parsed = parseArguments(args);
   if (!parsed) return 2;
-  const auto bytes = readFile(parsed->module);
+  std::string reason;
+  const auto bytes = readFile(parsed->module, &reason);
   if (!bytes) {
-    std::fprintf(stderr, "tiltmania-tool music: cannot read %s\n", parsed->module.c_str());
+    std::fprintf(stderr, "tiltmania-tool music: cannot read %s: %s\n", parsed->module.c_str(), reason.c_str());
     return 1;
   }
   MusicDriver driver(parsed->rate);
@@ -167,13 +185,22 @@ int runMusic(std::span<const std::string> args) {
     return 1;
   }
   const auto frameLimit = static_cast<std::size_t>(std::llround(parsed->seconds * parsed->rate));
-  const Bytes wave = playSong(driver, parsed->rate, frameLimit);
-  if (!writeFileAtomically(parsed->output, wave)) {
-    std::fprintf(stderr, "tiltmania-tool music: cannot write %s\n", parsed->output.c_str());
+  const bool toStandardOutput = parsed->output == "-";
+  std::optional<OutputFile> file;
+  if (toStandardOutput) {
+    file.emplace();
+  } else {
+    file.emplace(parsed->output);
+  }
+  const std::size_t frames = playSong(driver, parsed->rate, frameLimit, *file);
+  if (!file->commit()) {
+    std::fprintf(stderr, "tiltmania-tool music: cannot write %s: %s\n", parsed->output.c_str(),
+                 file->reason().c_str());
     return 1;
   }
-  std::printf("%s: %.2f seconds at %d frames a second\n", parsed->output.c_str(),
-              static_cast<double>((wave.size() - 44) / 4) / parsed->rate, parsed->rate);
+  // With the sound on standard output, the summary goes to the error stream.
+  std::fprintf(toStandardOutput ? stderr : stdout, "%s: %.2f seconds at %d frames a second\n",
+               parsed->output.c_str(), static_cast<double>(frames) / parsed->rate, parsed->rate);
   return 0;
 }
 

@@ -31,9 +31,10 @@ int runPictures(std::span<const std::string> args) {
   }
   const std::filesystem::path file = args[0];
   const std::filesystem::path outDir = args[1];
-  const auto bytes = readFile(file);
+  std::string reason;
+  const auto bytes = readFile(file, &reason);
   if (!bytes) {
-    std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
+    std::fprintf(stderr, "cannot read %s: %s\n", file.string().c_str(), reason.c_str());
     return 1;
   }
   const auto found = findIffPictures(*bytes);
@@ -52,12 +53,12 @@ int runPictures(std::span<const std::string> args) {
       continue;
     }
     const auto path = outDir / (file.stem().string() + "-" + std::to_string(n + 1) + ".png");
-    std::printf("%08zx: %d x %d, %d planes, %s -> %s\n", place.offset, picture.width, picture.height,
-                picture.planeCount, picture.chunky ? "chunky" : "planar", path.string().c_str());
-    if (!writePng(path, colouredPixels(picture), picture.width, picture.height, false)) {
-      std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    if (!writePng(path, colouredPixels(picture), picture.width, picture.height, false, &reason)) {
+      std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(), reason.c_str());
       continue;
     }
+    std::printf("%08zx: %d x %d, %d planes, %s -> %s\n", place.offset, picture.width, picture.height,
+                picture.planeCount, picture.chunky ? "chunky" : "planar", path.string().c_str());
     ++written;
   }
   return written > 0 ? 0 : 1;

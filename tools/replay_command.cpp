@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "app/files.h"
 #include "replay/recording.h"
 #include "tools/tool_registry.h"
 
@@ -68,7 +69,13 @@ int runReplay(std::span<const std::string> args) {
     std::fprintf(stderr, "usage: tiltmania-tool replay FILE.RPL\n");
     return 2;
   }
-  const auto recording = loadRecording(args[0]);
+  std::string reason;
+  const auto bytes = readFile(args[0], &reason);
+  if (!bytes) {
+    std::fprintf(stderr, "cannot read %s: %s\n", args[0].c_str(), reason.c_str());
+    return 1;
+  }
+  const auto recording = bytes->size() <= maxRecordingBytes ? Recording::parse(*bytes) : std::nullopt;
   if (!recording) {
     std::fprintf(stderr, "not a recording this version can play: %s\n", args[0].c_str());
     return 1;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   for (const auto& command : lumen::toolCommands()) {
     if (command.name == name) {
       std::vector<std::string> arguments(argv + 2, argv + argc);
-      return command.run(arguments);
+      return lumen::runToolCommand(command, arguments);
     }
   }
   std::fprintf(stderr, "tiltmania-tool: unknown command %s\n", name.c_str());

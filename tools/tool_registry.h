@@ -22,4 +22,8 @@ struct ToolEntry {
 
 std::span<const ToolEntry> toolCommands();
 
+// Runs a command; with "--help" or "-h" among the arguments its usage is
+// printed instead and the result is 0.
+int runToolCommand(const ToolEntry& command, std::span<const std::string> arguments);
+
 }  // namespace lumen

@@ -17,9 +17,10 @@ int runUnzip(std::span<const std::string> args) {
     return 2;
   }
   const std::filesystem::path outDir = args[1];
-  const auto archive = readFile(args[0]);
+  std::string reason;
+  const auto archive = readFile(args[0], &reason);
   if (!archive) {
-    std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
+    std::fprintf(stderr, "cannot read %s: %s\n", args[0].c_str(), reason.c_str());
     return 1;
   }
   const auto entries = readZip(*archive);
@@ -28,15 +29,16 @@ int runUnzip(std::span<const std::string> args) {
     return 1;
   }
   for (const auto& entry : entries) {
-    if (!isSafeEntryName(entry.name)) {
-      std::printf("skipped %s: a name that could lead outside the folder\n", printableEntryName(entry.name).c_str());
+    if (const std::string_view problem = entryNameProblem(entry.name); !problem.empty()) {
+      std::printf("skipped %s: %.*s\n", printableEntryName(entry.name).c_str(), static_cast<int>(problem.size()),
+                  problem.data());
       continue;
     }
     const auto path = outDir / std::filesystem::path(entry.name);
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    if (!writeFileAtomically(path, entry.bytes)) {
-      std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    if (!writeFileAtomically(path, entry.bytes, &reason)) {
+      std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(), reason.c_str());
       return 1;
     }
     std::printf("wrote %s (%zu bytes)\n", path.string().c_str(), entry.bytes.size());

@@ -97,6 +97,49 @@ TEST_F(GameRun, StartsWithTheFilesAndRemembersTheSwitches) {
   EXPECT_NE(stats.find(" ms, waiting for the screen "), std::string::npos) << stats;
 }
 
+// A scale too large for the display gives the largest window that fits (the
+// test display is 1920 by 1200), not a crash in the graphics driver.
+TEST_F(GameRun, OversizedScaleFitsTheDisplay) {
+  putGameFiles();
+  test::RunningProgram game(command("--scale 99999999"));
+  const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(window) << game.log();
+  ASSERT_TRUE(game.waitForLog("game data: ", 20s)) << game.log();
+  EXPECT_EQ(test::windowSize(*window), std::make_pair(1600, 1200));
+  EXPECT_NE(game.log().find("[info ] window scale 99999999 does not fit the display; using 5\n"),
+            std::string::npos)
+      << game.log();
+  game.terminate();
+  EXPECT_EQ(game.waitForExit(10s), 0) << game.log();
+}
+
+// When the system gives no per-user folder (HOME names a file), nothing is
+// written, least of all into the folder the game was started from.
+TEST_F(GameRun, WithoutAPerUserFolderWritesNothing) {
+  const auto data = dir_ / "pinball";
+  std::filesystem::create_directories(data);
+  for (const char* name : {"INTRO.PRG", "TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "MOD2.MOD",
+                           "TABLE1.MOD", "TABLE2.MOD", "TABLE3.MOD", "TABLE4.MOD", "INTRO.MOD"}) {
+    test::writeBytes(data / name, {'x'});
+  }
+  test::writeBytes(dir_ / "home", {});
+  test::RunningProgram game("env -C " + test::shellQuote(data.string()) +
+                            " -u XDG_DATA_HOME ASAN_OPTIONS=detect_leaks=0 SDL_AUDIO_DRIVER=dummy HOME=" +
+                            test::shellQuote((dir_ / "home").string()) + " " +
+                            test::shellQuote((test::binaryDir() / "tiltmania").string()) +
+                            " --scale 1 --crt --no-hd --trail --data .");
+  ASSERT_TRUE(game.waitForLog("[info ] ball trail on\n", 20s)) << game.log();
+  game.terminate();
+  EXPECT_EQ(game.waitForExit(10s), 0) << game.log();
+  EXPECT_NE(game.log().find("[info ] this system gives no per-user folder; settings, high scores and switches "
+                            "are not saved\n"),
+            std::string::npos)
+      << game.log();
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
+  EXPECT_EQ(entries, 11u) << "only the game's own files";
+}
+
 TEST_F(GameRun, MissingUnverifiedFileIsShownAsAnError) {
   putGameFiles();
   std::filesystem::remove(perUser() / "TILTMANIA" / "INTRO.MOD");

@@ -47,11 +47,23 @@ TEST(Options, LenientNumbersWithTheirMinimums) {
       {{"--screenshot-frame", "0"}, &Options::screenshotFrame, 1},
       {{"--table", "7"}, &Options::table, 7},
       {{"--table", "two"}, &Options::table, 0},
+      {{"--table", "+2"}, &Options::table, 0},  // a sign is not a leading digit
+      {{"--table", "-2"}, &Options::table, 0},
+      {{"--scale", "+5"}, &Options::scale, 1},
+      {{"--scale", "99999999999"}, &Options::scale, 2147483647},
       {{"--table"}, &Options::table, 0},  // last on the line: the empty argument
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.arguments).options.*c.field, c.value) << c.arguments[0] << " " << c.arguments.back();
   }
+}
+
+TEST(Options, ScaleFitsTheDisplay) {
+  EXPECT_EQ(fittingScale(3, 1920, 1200), 3);
+  EXPECT_EQ(fittingScale(200, 1920, 1200), 5);  // 1600 by 1200
+  EXPECT_EQ(fittingScale(2147483647, 1920, 1200), 5);
+  EXPECT_EQ(fittingScale(4, 1280, 1024), 4);
+  EXPECT_EQ(fittingScale(3, 300, 200), 1);  // smaller than one scale: still 1
 }
 
 TEST(Options, TogglesAndPaths) {

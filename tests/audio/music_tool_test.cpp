@@ -27,7 +27,7 @@ TEST(MusicTool, RefusesBadArgumentsAndFilesThatAreNotModules) {
   struct Case {
     std::string arguments;
     int status;
-    const char* says;
+    std::string says;
   } cases[] = {
       {"", 2, "usage:"},
       {song, 2, "usage:"},
@@ -36,7 +36,8 @@ TEST(MusicTool, RefusesBadArgumentsAndFilesThatAreNotModules) {
       {song + " " + out + " --seconds 0", 2, "--seconds"},
       {song + " " + out + " --seconds", 2, "--seconds"},
       {song + " " + out + " --loud", 2, "unknown option --loud"},
-      {test::shellQuote((dir / "none.mod").string()) + " " + out, 1, "cannot read"},
+      {test::shellQuote((dir / "none.mod").string()) + " " + out, 1, "cannot read " + (dir / "none.mod").string() + ": No such file or directory"},
+      {test::shellQuote(dir.path().string()) + " " + out, 1, "a folder, not a file"},
       {test::shellQuote((dir / "short.mod").string()) + " " + out, 1, "is not a module the game's player can play"},
   };
   for (const auto& c : cases) {
@@ -82,6 +83,43 @@ TEST(MusicTool, WritesTheSongUntilItRepeatsOrTheTimeRunsOut) {
     // The ramp's first byte, −128, at full volume on the left: −0.25 of full scale.
     EXPECT_EQ(static_cast<std::int16_t>(le16(bytes.data() + 44)), -8192);
   }
+}
+
+// The sound goes out piece by piece: into a temporary name renamed at the
+// end, straight into a FIFO (which stays one), or to standard output.
+TEST(MusicTool, StreamsIntoFilesFifosAndStandardOutput) {
+  test::TempDir dir;
+  const auto module = test::shellQuote((dir / "song.mod").string());
+  test::writeBytes(dir / "song.mod", test::ModuleBuilder().sample(1, test::rampSample()).cell(0, 0, 1, 428, 1).build());
+  const auto wav = dir / "out.wav";
+  ASSERT_EQ(runTool(module + " " + test::shellQuote(wav.string()) + " --seconds 2 --rate 11025"), 0);
+  const auto written = test::readBytes(wav);
+  ASSERT_EQ(written.size(), 44u + 22050 * 4);
+
+  // Through a pipe, which cannot seek back to the header.
+  ASSERT_EQ(test::runCommand(tool() + " music " + module + " - --seconds 2 --rate 11025 2>/dev/null | cat > " +
+                             test::shellQuote((dir / "piped.wav").string())),
+            0);
+  EXPECT_EQ(test::readBytes(dir / "piped.wav"), written);
+
+  const auto fifo = dir / "out.fifo";
+  ASSERT_EQ(test::runCommand("mkfifo " + test::shellQuote(fifo.string())), 0);
+  ASSERT_EQ(test::runCommand("cat " + test::shellQuote(fifo.string()) + " > " +
+                             test::shellQuote((dir / "from-fifo.wav").string()) + " & " + tool() + " music " +
+                             module + " " + test::shellQuote(fifo.string()) +
+                             " --seconds 2 --rate 11025 >/dev/null; status=$?; wait; exit $status"),
+            0);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(test::readBytes(dir / "from-fifo.wav"), written);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.fifo.tmp"));
+
+  // A write that fails says why and leaves nothing behind.
+  std::string said;
+  EXPECT_EQ(runTool(module + " " + test::shellQuote((dir / "no" / "out.wav").string()), &said), 1);
+  EXPECT_NE(said.find("cannot write " + (dir / "no" / "out.wav").string() + ": No such file or directory"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
 }  // namespace

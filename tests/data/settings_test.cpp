@@ -101,5 +101,22 @@ TEST(Settings, PerUserFilesFirstThenTheGameFolder) {
   EXPECT_FALSE(writeHighScores(perUser, 4, defaultHighScores()[0]));
 }
 
+// Without a per-user folder nothing is written, not even into the current
+// folder, which may be the game's own install with its own files.
+TEST(Settings, NoPerUserFolderWritesNothing) {
+  test::TempDir game;
+  test::writeBytes(game / "PINBALL.CFG", {0, 2, 2, 1, 2, 0});
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(game.path());
+  GameSettings mine;
+  mine.bytes = {5, 0, 0, 3, 0, 1};
+  EXPECT_FALSE(writeSettings({}, mine));
+  EXPECT_FALSE(writeHighScores({}, 0, defaultHighScores()[0]));
+  EXPECT_EQ(readSettings({}, game.path()).settings.bytes, (std::array<std::uint8_t, 6>{3, 2, 2, 2, 1, 0}));
+  std::filesystem::current_path(before);
+  EXPECT_EQ(test::readBytes(game / "PINBALL.CFG"), (std::vector<std::uint8_t>{0, 2, 2, 1, 2, 0}));
+  EXPECT_FALSE(std::filesystem::exists(game / "TABLE1.HI"));
+}
+
 }  // namespace
 }  // namespace lumen

@@ -57,6 +57,45 @@ TEST(PicturesTool, WritesEachUsablePictureOfAProgram) {
                         test::shellQuote((dir / "out").string()), &output), 1);
 }
 
+// Files that cannot be read or written are named with the reason, and every
+// command explains itself when asked.
+TEST(ToolCommands, SayWhyAndExplainThemselves) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string();
+  const std::string missing = (dir / "missing").string();
+  test::writeBytes(dir / "file", {1});
+  const std::string file = (dir / "file").string();
+  const struct {
+    std::string arguments;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"replay " + test::shellQuote(folder), 1, "cannot read " + folder + ": a folder, not a file\n"},
+      {"replay " + test::shellQuote(missing), 1, "cannot read " + missing + ": No such file or directory\n"},
+      {"pictures " + test::shellQuote(folder) + " out", 1, "cannot read " + folder + ": a folder, not a file\n"},
+      {"unzip " + test::shellQuote(missing) + " out", 1, "cannot read " + missing + ": No such file or directory\n"},
+      {"check " + test::shellQuote(missing), 1, "cannot read " + missing + ": no such folder\n"},
+      {"check " + test::shellQuote(file), 1, "cannot read " + file + ": not a folder\n"},
+      {"replay --help", 0, "usage: tiltmania-tool replay FILE.RPL"},
+      {"music --help", 0, "usage: tiltmania-tool music MODULE OUT.wav"},
+      {"check -h", 0, "usage: tiltmania-tool check [FOLDER]"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(runTool(c.arguments, &output, true), c.status) << c.arguments;
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
+    EXPECT_EQ(output.find("missing\n"), std::string::npos) << c.arguments << ": " << output;
+  }
+
+  // A picture that cannot be written is not announced as written.
+  test::writeBytes(dir / "TABLE9.PRG", test::readBytes(test::testDataDir() / "usr/lib/games/xscavenger/jungle.lbm"));
+  std::string output;
+  EXPECT_EQ(runTool("pictures " + test::shellQuote((dir / "TABLE9.PRG").string()) + " " + test::shellQuote(file),
+                    &output, true),
+            1);
+  EXPECT_EQ(output, "cannot write " + (dir / "file" / "TABLE9-1.png").string() + ": Not a directory\n");
+}
+
 TEST(ReplayTool, PrintsTheRecordingAsJson) {
   test::TempDir dir;
   Recording r;
@@ -106,7 +145,7 @@ TEST(UnzipTool, WritesSafeEntriesAndSaysWhatItSkipped) {
   EXPECT_EQ(output, "[error] BROKEN: unpacked to the wrong size\n"
                     "wrote " + (out / "TILTMANIA/INTRO.PRG").string() + " (3 bytes)\n"
                     "skipped ../evil: a name that could lead outside the folder\n"
-                    "skipped __MACOSX/TILTMANIA/._INTRO.PRG: a name that could lead outside the folder\n"
+                    "skipped __MACOSX/TILTMANIA/._INTRO.PRG: a hidden file or a Mac resource file\n"
                     "wrote " + (out / "TILTMANIA/MUSIC/TABLE1.MOD").string() + " (2 bytes)\n");
   EXPECT_EQ(test::readBytes(out / "TILTMANIA/MUSIC/TABLE1.MOD"), (Bytes{4, 5}));
   EXPECT_FALSE(std::filesystem::exists(dir / "evil"));
