@@ -53,4 +53,33 @@ void openmpt123(benchmark::State& state) {
 }
 BENCHMARK(openmpt123)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Five minutes of a longer song written to a WAV file by both, the file
+// written as it is made (the tool's peak memory stays the same for any length).
+const char* const longModulePath = "usr/share/games/freedroid/sound/dreamfish-sanxion.mod";
+
+std::string longModule() { return lumen::test::shellQuote((lumen::test::testDataDir() / longModulePath).string()); }
+
+void musicToolFiveMinutesToFile(benchmark::State& state) {
+  lumen::test::TempDir dir;
+  const std::string command = lumen::test::shellQuote((lumen::test::binaryDir() / "tiltmania-tool").string()) +
+                              " music " + longModule() + " " + lumen::test::shellQuote((dir / "song.wav").string()) +
+                              " --seconds 300 >/dev/null";
+  for (auto _ : state) {
+    if (lumen::test::runCommand(command) != 0) state.SkipWithError("the music tool failed");
+  }
+}
+BENCHMARK(musicToolFiveMinutesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void openmpt123FiveMinutesToFile(benchmark::State& state) {
+  lumen::test::TempDir dir;
+  const std::string command =
+      "openmpt123 --batch --quiet --samplerate 48000 --channels 2 --no-float --filter 1 --ramping 0 --dither 0 "
+      "--stereo 100 --ctl render.resampler.emulate_amiga=0 --end-time 300 --force -o " +
+      lumen::test::shellQuote((dir / "song.wav").string()) + " " + longModule() + " >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (lumen::test::runCommand(command) != 0) state.SkipWithError("openmpt123 failed");
+  }
+}
+BENCHMARK(openmpt123FiveMinutesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
