@@ -15,7 +15,8 @@ constexpr int maxLengthSymbols = 288;
 constexpr std::size_t longestMatch = 258;
 // Room kept past the write position so that a match can be copied eight
 // bytes at a time.
-constexpr std::size_t copySlack = longestMatch + 16;
+constexpr std::size_t copySlack = inflateSlack;
+static_assert(copySlack >= longestMatch + 16);
 
 constexpr std::array<std::uint16_t, 29> lengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
                                                    15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
@@ -106,19 +107,27 @@ const HuffmanCode& fixedDistanceCode() {
 
 enum class Outcome { more, done, error, full };
 
+// Decodes into a byte array that grows as needed, or into a fixed buffer
+// that already has room for the limit and copySlack bytes more.
 class Inflater {
  public:
   Inflater(std::span<const std::uint8_t> input, Bytes& output, std::size_t limit)
-      : in_(input.data()), size_(input.size()), out_(output), start_(output.size()), pos_(start_) {
+      : in_(input.data()), size_(input.size()), growing_(&output), start_(output.size()), pos_(start_) {
     end_ = limit > noInflateLimit - start_ ? noInflateLimit : start_ + limit;
+    out_ = output.data();
+    capacity_ = output.size();
   }
+  Inflater(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t size)
+      : in_(input.data()), size_(input.size()), out_(output), capacity_(size + copySlack), start_(0), pos_(0),
+        end_(size) {}
 
-  bool run() {
+  Outcome run() {
     Outcome outcome = Outcome::more;
     while (outcome == Outcome::more) outcome = block();
-    out_.resize(pos_);
-    return outcome == Outcome::done;
+    if (growing_) growing_->resize(pos_);
+    return outcome;
   }
+  std::size_t produced() const { return pos_ - start_; }
 
  private:
   // The bit reader. Past the end of the input it feeds zero bytes and counts
@@ -182,11 +191,13 @@ class Inflater {
 
   // Makes room for the longest match (and the copy's overshoot) past the
   // write position; the array never grows much beyond the limit.
-  void reserve() {
-    if (out_.size() - pos_ >= copySlack) return;
-    std::size_t wanted = std::max({out_.size() * 2, pos_ + copySlack, start_ + 65536});
+  void reserve(std::size_t needed = copySlack) {
+    if (capacity_ - pos_ >= needed || !growing_) return;
+    std::size_t wanted = std::max({capacity_ * 2, pos_ + needed, start_ + 65536});
     const std::size_t cap = end_ > noInflateLimit - copySlack ? noInflateLimit : end_ + copySlack;
-    out_.resize(std::min(wanted, cap));
+    growing_->resize(std::max(std::min(wanted, cap), pos_ + needed));
+    out_ = growing_->data();
+    capacity_ = growing_->size();
   }
 
   Outcome block() {
@@ -213,7 +224,7 @@ class Inflater {
     if (overrun()) return Outcome::error;
     std::size_t length = std::min(stated, end_ - pos_);
     const bool cut = length < stated;
-    out_.resize(std::max(out_.size(), pos_ + length));
+    reserve(length);
     // Whole bytes still in the bit buffer come first, then the input itself.
     while (length > 0 && count_ >= 8 * padding_ + 8) {
       out_[pos_++] = static_cast<std::uint8_t>(bits_);
@@ -223,7 +234,7 @@ class Inflater {
     }
     if (length == 0) return cut ? Outcome::full : Outcome::done;
     if (padding_ > 0 || length > size_ - next_) return Outcome::error;
-    std::memcpy(out_.data() + pos_, in_ + next_, length);
+    std::memcpy(out_ + pos_, in_ + next_, length);
     pos_ += length;
     next_ += length;
     bits_ = 0;
@@ -280,7 +291,7 @@ class Inflater {
   }
 
   Outcome codes(const HuffmanCode& lengthCode, const HuffmanCode& distanceCode) {
-    std::uint8_t* out = out_.data();
+    std::uint8_t* out = out_;
     for (;;) {
       // 48 bits cover the longest symbol: length code, its extra bits, the
       // distance code and its extra bits.
@@ -288,9 +299,9 @@ class Inflater {
         refill();
         if (overrun()) return Outcome::error;
       }
-      if (out_.size() - pos_ < copySlack) {
+      if (capacity_ - pos_ < copySlack) {
         reserve();
-        out = out_.data();
+        out = out_;
       }
       const int symbol = decode(lengthCode);
       if (symbol < 256) {
@@ -332,7 +343,9 @@ class Inflater {
   std::uint64_t bits_ = 0;
   unsigned count_ = 0;
   unsigned padding_ = 0;
-  Bytes& out_;
+  Bytes* growing_ = nullptr;  // null for a fixed buffer
+  std::uint8_t* out_;
+  std::size_t capacity_;
   std::size_t start_;
   std::size_t pos_;
   std::size_t end_ = 0;
@@ -341,12 +354,19 @@ class Inflater {
 }  // namespace
 
 bool inflateRaw(std::span<const std::uint8_t> input, Bytes& output, std::size_t limit) {
-  return Inflater(input, output, limit).run();
+  return Inflater(input, output, limit).run() == Outcome::done;
 }
 
 bool zlibInflate(std::span<const std::uint8_t> input, Bytes& output, std::size_t limit) {
   if (input.size() < 2 || (input[0] & 0x0f) != 8) return false;
   return inflateRaw(input.subspan(2), output, limit);
+}
+
+bool zlibInflateInto(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t size) {
+  if (input.size() < 2 || (input[0] & 0x0f) != 8) return false;
+  Inflater inflater(input.subspan(2), output, size);
+  inflater.run();
+  return inflater.produced() == size;
 }
 
 }  // namespace lumen

@@ -29,4 +29,14 @@ bool inflateRaw(std::span<const std::uint8_t> input, Bytes& output, std::size_t 
 // trailing Adler-32 are not looked at.
 bool zlibInflate(std::span<const std::uint8_t> input, Bytes& output, std::size_t limit = noInflateLimit);
 
+// Room past the wanted bytes that a buffer for zlibInflateInto must have:
+// matches are copied eight bytes at a time and may write that far beyond.
+inline constexpr std::size_t inflateSlack = 274;
+
+// A zlib stream decoded straight into `size` bytes at `output` (whose buffer
+// is inflateSlack bytes longer), for a caller that knows the size it wants.
+// True when exactly `size` bytes came out: a stream that goes on past them
+// is cut there, one that ends or breaks before them fails.
+bool zlibInflateInto(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t size);
+
 }  // namespace lumen

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -27,14 +28,22 @@ int bytesPerPixel(std::uint8_t colourType) {
   }
 }
 
+// The Paeth predictor: whichever of left, up and up-left is nearest to
+// left + up - up-left, preferring left, then up.
+inline std::uint8_t paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const int nearer = pb <= pc ? b : c;
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : nearer);
+}
+
 // Undoes one row's filter in place. `previous` is the row above, already
 // unfiltered (zeros for the first row); bytes left of the first pixel count
-// as zeros. The pixel size is a template argument so that each colour
-// channel's running values stay in registers.
+// as zeros. Each byte depends on the one a pixel to its left, so the pixel
+// size is a template argument: the channels' chains then run side by side.
 template <std::size_t Bpp>
 bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length) {
-  int left[Bpp]{};
-  int upLeft[Bpp]{};
   switch (filter) {
     case 0:  // none
       return true;
@@ -45,27 +54,15 @@ bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pre
       for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
       return true;
     case 3:  // average
-      for (std::size_t i = 0; i < length; i += Bpp) {
-        for (std::size_t k = 0; k < Bpp; ++k) {
-          left[k] = (row[i + k] + ((left[k] + previous[i + k]) >> 1)) & 0xff;
-          row[i + k] = static_cast<std::uint8_t>(left[k]);
-        }
+      for (std::size_t i = 0; i < Bpp && i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (previous[i] >> 1));
+      for (std::size_t i = Bpp; i < length; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - Bpp] + previous[i]) >> 1));
       }
       return true;
-    case 4:  // Paeth: whichever of left, up and up-left is nearest to left + up - up-left
-      for (std::size_t i = 0; i < length; i += Bpp) {
-        for (std::size_t k = 0; k < Bpp; ++k) {
-          const int a = left[k];
-          const int b = previous[i + k];
-          const int c = upLeft[k];
-          const int pa = b > c ? b - c : c - b;
-          const int pb = a > c ? a - c : c - a;
-          const int pc = a + b > 2 * c ? a + b - 2 * c : 2 * c - a - b;
-          const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-          left[k] = (row[i + k] + predicted) & 0xff;
-          upLeft[k] = b;
-          row[i + k] = static_cast<std::uint8_t>(left[k]);
-        }
+    case 4:  // Paeth; left of the first pixel, left and up-left are 0, so up is taken
+      for (std::size_t i = 0; i < Bpp && i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+      for (std::size_t i = Bpp; i < length; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - Bpp], previous[i], previous[i - Bpp]));
       }
       return true;
     default:
@@ -177,7 +174,10 @@ PngImage decodePng(std::span<const std::uint8_t> file) {
   bool haveHeader = false;
   std::array<std::array<std::uint8_t, 4>, 256> palette{};
   for (auto& entry : palette) entry = {0, 0, 0, 255};
-  Bytes stream;
+  // The image data: the one IDAT chunk's bytes where there is one, else
+  // all of them joined.
+  std::span<const std::uint8_t> stream;
+  Bytes joined;
 
   std::uint64_t at = 8;
   while (at + 8 <= file.size()) {
@@ -205,7 +205,13 @@ PngImage decodePng(std::span<const std::uint8_t> file) {
     } else if (isType(type, "tRNS")) {
       for (std::size_t i = 0; i < data.size() && i < palette.size(); ++i) palette[i][3] = data[i];
     } else if (isType(type, "IDAT")) {
-      stream.insert(stream.end(), data.begin(), data.end());
+      if (stream.empty() && joined.empty()) {
+        stream = data;
+      } else {
+        if (joined.empty()) joined.assign(stream.begin(), stream.end());
+        joined.insert(joined.end(), data.begin(), data.end());
+        stream = joined;
+      }
     } else if (isType(type, "IEND")) {
       break;
     }
@@ -217,25 +223,32 @@ PngImage decodePng(std::span<const std::uint8_t> file) {
   const auto bpp = static_cast<std::size_t>(header.bpp);
   const std::size_t rowLength = bpp * width;
   const std::size_t rawSize = (rowLength + 1) * height;
-  Bytes raw;
-  // Reserved only as far as the compressed bytes could reach.
-  raw.reserve(std::min<std::size_t>(rawSize, stream.size() * maxDeflateExpansion));
-  // A stream that goes on past the picture is cut at its size; one that
-  // ends early is refused rather than read past.
-  if (!zlibInflate(stream, raw, rawSize) && raw.size() != rawSize) return {};
-  if (raw.size() != rawSize) return {};
+  // A stream too short to fill the picture is refused before any room is
+  // made for it; one that goes on past the picture is cut at its size.
+  if (rawSize / maxDeflateExpansion > stream.size()) return {};
 
+  // The filtered rows are inflated into the end of the pixels' own buffer
+  // and each row, unfiltered beside it, is expanded to the front. An RGBA
+  // row (4 × width bytes) never reaches the filtered rows still to come,
+  // which start at least one filter byte a row further on.
+  const std::size_t pixelBytes = width * height * 4;
+  const std::size_t room = std::max(pixelBytes, rawSize);
   PngImage image;
-  image.pixels.resize(width * height * 4);
-  const Bytes zeros(rowLength, 0);  // the row above the first
-  const std::uint8_t* previous = zeros.data();
+  image.pixels.resize(room + inflateSlack);
+  std::uint8_t* const raw = image.pixels.data() + (room - rawSize);
+  if (!zlibInflateInto(stream, raw, rawSize)) return {};
+
+  Bytes rows(2 * rowLength, 0);  // the row being unfiltered, and the one above (zeros for the first)
+  std::uint8_t* row = rows.data();
+  std::uint8_t* previous = rows.data() + rowLength;
   for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* line = &raw[y * (rowLength + 1)];
-    std::uint8_t* row = line + 1;
+    const std::uint8_t* line = raw + y * (rowLength + 1);
+    std::memcpy(row, line + 1, rowLength);
     if (!unfilter(line[0], row, previous, rowLength, bpp)) return {};
     expandRow(header, row, &image.pixels[y * width * 4], palette);
-    previous = row;
+    std::swap(row, previous);
   }
+  image.pixels.resize(pixelBytes);
   image.width = static_cast<std::int32_t>(header.width);
   image.height = static_cast<std::int32_t>(header.height);
   image.valid = true;
