@@ -72,7 +72,12 @@ OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {
   if (!file_) fail(errno);
 }
 
-OutputFile::OutputFile() : path_("-"), file_(stdout), ownsFile_(false) {}
+OutputFile::OutputFile() : path_("-"), file_(stdout), ownsFile_(false) {
+  // Standard output may be a file opened by the shell at some offset, or for
+  // appending, where the start cannot be written over.
+  const int flags = ::fcntl(fileno(file_), F_GETFL);
+  start_ = flags >= 0 && (flags & O_APPEND) == 0 ? std::ftell(file_) : -1;
+}
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -102,7 +107,7 @@ bool OutputFile::rewriteStart(std::span<const std::uint8_t> bytes) {
   if (!file_ || failed()) return false;
   if (std::fflush(file_) != 0) return fail(errno);
   const long end = std::ftell(file_);
-  if (end < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+  if (start_ < 0 || end < 0 || std::fseek(file_, start_, SEEK_SET) != 0) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return fail(errno);
   if (std::fseek(file_, end, SEEK_SET) != 0) return fail(errno);
   return true;

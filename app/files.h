@@ -39,7 +39,7 @@ class OutputFile {
 
   bool write(std::span<const std::uint8_t> bytes);
   // Writes over the first bytes written; false where the output cannot seek
-  // back (a pipe, a terminal).
+  // back (a pipe, a terminal, standard output opened for appending).
   bool rewriteStart(std::span<const std::uint8_t> bytes);
   bool commit();
   bool failed() const { return !reason_.empty(); }
@@ -54,6 +54,7 @@ class OutputFile {
   std::filesystem::path temporary_;  // empty when writing straight into the target
   std::FILE* file_ = nullptr;
   bool ownsFile_ = true;
+  long start_ = 0;  // where the output began; -1 when it cannot be written over
   std::string reason_;
 };
 

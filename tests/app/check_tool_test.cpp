@@ -27,6 +27,14 @@ TEST(CheckTool, ReportsEachFileAndTheVerdict) {
   EXPECT_EQ(test::runCommand(tool() + " check " + test::shellQuote(dir.path().string()) + " 2>/dev/null", &out), 0);
   EXPECT_NE(out.find("accepted: the game will start from this folder"), std::string::npos) << out;
 
+  // A FIFO under a game file's name is unreadable, not waited on.
+  std::filesystem::remove(dir / "TABLE3.PRG");
+  ASSERT_EQ(test::runCommand("mkfifo " + test::shellQuote((dir / "TABLE3.PRG").string())), 0);
+  out.clear();
+  EXPECT_EQ(test::runCommand("timeout 20 " + tool() + " check " + test::shellQuote(dir.path().string()) +
+                             " 2>/dev/null", &out), 1);
+  EXPECT_NE(out.find("TABLE3.PRG  TABLE3.PRG  unreadable\n"), std::string::npos) << out;
+
   std::filesystem::remove(dir / "TABLE1.PRG");
   out.clear();
   EXPECT_EQ(test::runCommand(tool() + " check " + test::shellQuote(dir.path().string()) + " 2>/dev/null", &out), 1);

@@ -102,6 +102,20 @@ TEST(MusicTool, StreamsIntoFilesFifosAndStandardOutput) {
             0);
   EXPECT_EQ(test::readBytes(dir / "piped.wav"), written);
 
+  // Standard output on a file: the header is written again with the real
+  // length once a song ends before the time asked for.
+  test::writeBytes(dir / "short.mod", test::ModuleBuilder()
+                                          .sample(1, test::rampSample())
+                                          .cell(0, 0, 1, 428, 1, 0xF, 1)
+                                          .cell(0, 3, 2, 0, 0, 0xB, 0)
+                                          .build());
+  const auto shortModule = test::shellQuote((dir / "short.mod").string());
+  ASSERT_EQ(runTool(shortModule + " " + test::shellQuote((dir / "short.wav").string())), 0);
+  ASSERT_EQ(test::runCommand(tool() + " music " + shortModule + " - 2>/dev/null > " +
+                             test::shellQuote((dir / "short-stdout.wav").string())),
+            0);
+  EXPECT_EQ(test::readBytes(dir / "short-stdout.wav"), test::readBytes(dir / "short.wav"));
+
   const auto fifo = dir / "out.fifo";
   ASSERT_EQ(test::runCommand("mkfifo " + test::shellQuote(fifo.string())), 0);
   ASSERT_EQ(test::runCommand("cat " + test::shellQuote(fifo.string()) + " > " +

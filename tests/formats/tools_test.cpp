@@ -96,6 +96,30 @@ TEST(ToolCommands, SayWhyAndExplainThemselves) {
   EXPECT_EQ(output, "cannot write " + (dir / "file" / "TABLE9-1.png").string() + ": Not a directory\n");
 }
 
+// A file is on the disk before it replaces the old one, and the rename is on
+// the disk before the write counts as done: a power cut leaves the old
+// contents or the new, never an empty file.
+TEST(UnzipTool, FlushesAroundTheRename) {
+  if (test::runCommand("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot trace here";
+  test::TempDir dir;
+  test::writeBytes(dir / "game.zip", test::handArchive({test::stored("INTRO.PRG", {1, 2, 3})}));
+  const auto out = dir / "out";
+  std::string output;
+  ASSERT_EQ(runTool("unzip " + test::shellQuote((dir / "game.zip").string()) + " " + test::shellQuote(out.string()),
+                    &output), 0);
+  ASSERT_EQ(test::runCommand("strace -f -e trace=fsync,rename,renameat,renameat2 -o " +
+                             test::shellQuote((dir / "trace").string()) + " " +
+                             tool("unzip " + test::shellQuote((dir / "game.zip").string()) + " " +
+                                  test::shellQuote(out.string())) + " >/dev/null"),
+            0);
+  const Bytes trace = test::readBytes(dir / "trace");
+  const std::string text(trace.begin(), trace.end());
+  const std::size_t rename = text.find("rename");
+  ASSERT_NE(rename, std::string::npos) << text;
+  EXPECT_NE(text.rfind("fsync(", rename), std::string::npos) << "the file, before the rename:\n" << text;
+  EXPECT_NE(text.find("fsync(", rename), std::string::npos) << "the folder, after the rename:\n" << text;
+}
+
 TEST(ReplayTool, PrintsTheRecordingAsJson) {
   test::TempDir dir;
   Recording r;
