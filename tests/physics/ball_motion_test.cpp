@@ -246,6 +246,115 @@ TEST(BallMotion, TheHeldNudgeKeyLiftsTheTable) {
   EXPECT_EQ(t->dataWord(0x2318), 0);
 }
 
+// A wall of a kicker's material right of a ball at (100, 100), and the
+// kicker's box around the contact point.
+PhysicsTable kickerTable(int material) {
+  auto b = test::carnivalForPhysics();
+  for (int y = 80; y < 140; ++y) b.materialPixel(0, 115, y, material);
+  b.boxList(material == 7 ? 0x0CF3 : 0x0D1B, {{110, 90, 120, 120, 0x7B00}}, 0xFFFF);
+  b.dataWord(0x7B00, 0x7B40).dataBytes(0x7B02, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 0});
+  b.dataBytes(0x7B40, {3, 40, 0, 1});
+  b.dataBytes(0x45B6, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 5});  // the score: 95
+  PhysicsTable t(b.build());
+  t->start({0, 0, 1, 0, 0, 0}, nullptr);
+  t.inGame();
+  return t;
+}
+
+TEST(BallMotion, KickersKickAndScore) {
+  // Material 7: the kick is added to the bounce; the frame scores 250.
+  auto t = kickerTable(7);
+  t.release(100, 100, 2048, 0);
+  BallMotion motion(*t);
+  motion.subStep();
+  EXPECT_EQ(t->dataByte(0x239B), 255);
+  EXPECT_EQ(t->dataWord(0x239D), 0x7B00);
+  // (-4096 + five sixths of -1800) less 256/320 of itself, turned back.
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2EEC)), (-4096 - 1500 + (4096 + 1500) * 256 / 320) / 2);
+  motion.perFrame();
+  EXPECT_EQ(t->dataByte(0x239B), 0);
+  const std::vector<std::uint8_t> score(&t->dataByte(0x45B6), &t->dataByte(0x45B6) + 12);
+  EXPECT_EQ(score, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 5}));
+  EXPECT_EQ(t->dataByte(0x33DE), 255);
+  EXPECT_EQ(t.log.count("playNote 3 40 0 2"), 1u);
+  EXPECT_EQ(t.log.count("R 2bd1"), 1u);
+
+  // Material 3 kicks with its own kick, but not when the impact (the
+  // negative normal speed) lies above DW 68AA: then nothing scores.
+  auto kicked = kickerTable(3);
+  kicked.release(100, 100, 2048, 0);
+  BallMotion(*kicked).subStep();
+  EXPECT_EQ(kicked->dataByte(0x239B), 255);
+  EXPECT_EQ(static_cast<std::int16_t>(kicked->dataWord(0x2EEC)), (-4096 - 1250 + (4096 + 1250) * 256 / 320) / 2);
+  auto cancelled = kickerTable(3);
+  cancelled->setDataWord(0x68AA, static_cast<std::uint16_t>(-5000));
+  cancelled.release(100, 100, 2048, 0);
+  BallMotion(*cancelled).subStep();
+  EXPECT_EQ(cancelled->dataByte(0x239B), 0);
+  EXPECT_EQ(static_cast<std::int16_t>(cancelled->dataWord(0x2EEC)), (-4096 + 4096 * 256 / 320) / 2);
+
+  // Tilted, kickers neither kick nor score.
+  auto tilted = kickerTable(7);
+  tilted->dataByte(0x2311) = 255;
+  tilted.release(100, 100, 2048, 0);
+  BallMotion(*tilted).subStep();
+  EXPECT_EQ(tilted->dataByte(0x239B), 0);
+}
+
+TEST(BallMotion, ZonesContactsAndLevelSwitches) {
+  auto b = test::carnivalForPhysics();
+  b.boxList(0x0D9B, {{150, 300, 170, 320, 0x7000}, {150, 300, 200, 400, 0x7010}}, 0);
+  b.boxList(0x0EA3, {{100, 100, 300, 500, 0x7020}}, 0);
+  b.boxList(0x0D71, {{50, 50, 60, 60, 0x7030}}, 0);
+  b.boxList(0x0F17, {{10, 10, 20, 20}}, 0xFFFF, false);
+  PhysicsTable t(b.build());
+  for (const std::uint16_t routine : {0x7000, 0x7010, 0x7020, 0x7030}) {
+    t->bindOwn(routine, [&t, routine] { t.log.note("zone " + std::to_string(routine)); });
+  }
+  BallMotion motion(*t);
+  const auto at = [&](int x, int y) {
+    t->setDataWord(0x2EE0, static_cast<std::uint16_t>(x));
+    t->setDataWord(0x2EE2, static_cast<std::uint16_t>(y));
+    motion.zonesAndContacts();
+  };
+  at(150, 300);  // the point (158, 308): the first box
+  at(150, 300);  // the same zone: not called again
+  EXPECT_EQ(t.log.count("zone 28672"), 1u);
+  EXPECT_EQ(t->dataWord(0x3316), 0x7000);
+  EXPECT_EQ(t->dataWord(0x3318), 0x7000);
+  at(170, 300);  // only the second box
+  EXPECT_EQ(t.log.count("zone 28688"), 1u);
+  at(0, 0);
+  EXPECT_EQ(t->dataWord(0x3316), 0);
+  at(150, 300);
+  EXPECT_EQ(t.log.count("zone 28672"), 2u);
+  t->dataByte(0x2311) = 255;  // tilted: the tilted list
+  at(150, 300);
+  EXPECT_EQ(t.log.count("zone 28704"), 1u);
+
+  // A contact point inside a contact box calls its routine once; tilted,
+  // it is kept.
+  t->setDataWord(0x2EF0, 55);
+  t->setDataWord(0x2EF2, 55);
+  at(0, 0);
+  EXPECT_EQ(t.log.count("zone 28720"), 0u);
+  EXPECT_EQ(t->dataWord(0x2EF0), 55);
+  t->dataByte(0x2311) = 0;
+  at(0, 0);
+  at(0, 0);
+  EXPECT_EQ(t.log.count("zone 28720"), 1u);
+  EXPECT_EQ(t->dataWord(0x2EF0), 0);
+
+  // The ball's point in a switch box moves it to the ramps; their list has
+  // no box, so it stays there.
+  t->setDataWord(0x2EE0, 5);
+  t->setDataWord(0x2EE2, 5);
+  motion.perFrame();
+  EXPECT_EQ(t->dataByte(0x331A), 255);
+  motion.perFrame();
+  EXPECT_EQ(t->dataByte(0x331A), 255);
+}
+
 TEST(BallMotion, ListsThatNeverEndAreDataErrors) {
   // A zone list with no end: every word of the data 0x0101, boxes that miss
   // the ball.

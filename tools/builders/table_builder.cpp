@@ -258,6 +258,12 @@ TableBuilder carnivalForPhysics() {
   for (const std::uint16_t list : {0x0D9B, 0x0E29, 0x0EA3, 0x0EC3}) b.boxList(list, {}, 0);
   b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
   b.endFlippers(0);
+  // Each picture strip's colour map, which the start finds and shifts to
+  // six bits (a strip without one has the start shift bytes further on).
+  for (const std::uint16_t strip : {0x5224, 0x5947, 0x617B, 0x6A9C}) {
+    const char tag[] = "CMAP\0\0\x03\0";
+    for (std::uint32_t i = 0; i < 8; ++i) b.farByte(strip, i, static_cast<std::uint8_t>(tag[i]));
+  }
   // The ball held at (150, 300), on the playfield, the table level.
   b.data(0x2F2A, 255).dataWord(0x2EE0, 150).dataWord(0x2EE2, 300);
   b.dataWord(0x2EE6, 150 * 1024 >> 16).dataWord(0x2EE4, static_cast<std::uint16_t>(150 * 1024));
