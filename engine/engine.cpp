@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/data_error.h"
+#include "physics/ball_motion.h"
 #include "physics/slope_zones.h"
 
 namespace lumen {
@@ -16,6 +17,8 @@ Engine::Engine(std::span<const std::uint8_t> file, int tableIndex) : Program(fil
   bind<0x69FC>([] {});
   bindDisplay();
   bindGame();
+  bindPlunger();
+  attachPhysics(std::make_unique<BallMotion>(*this));
 }
 
 Engine::~Engine() = default;

@@ -152,16 +152,23 @@ class Engine : public Program {
   bool teleportPending() const { return teleport_; }
   void clearTeleport() { teleport_ = false; }
   std::array<std::uint16_t, 2> baseFlipperStrengths() const { return baseStrengths_; }
+  BallTrail& trail() { return trail_; }
+  const BallTrail& trail() const { return trail_; }
+  // Set when the ball has fallen out; the next new ball clears it.
+  bool drainFlag() const { return drainFlag_; }
+  void setDrainFlag(bool on) { drainFlag_ = on; }
 
- protected:
-  [[noreturn]] void notWritten(std::string_view part) const;
   // A bounded walk over a list of the table's data: throws DataError when a
   // list runs on for more than a segment's worth of steps.
   void checkWalk(std::uint32_t& steps, std::uint16_t list) const;
 
+ protected:
+  [[noreturn]] void notWritten(std::string_view part) const;
+
  private:
   void bindDisplay();
   void bindGame();
+  void bindPlunger();
 
   // Kernel steps.
   void keyboardExtended(std::uint8_t byte);
@@ -242,6 +249,8 @@ class Engine : public Program {
   bool newBallPosition_ = false;
   bool nudgePending_ = false;
   bool teleport_ = false;
+  bool drainFlag_ = false;
+  BallTrail trail_;
   static constexpr int maxCallDepth = 1000;
   int callDepth_ = 0;
 };

@@ -3,9 +3,36 @@
 // ball physics and to the table's music. Each is one component the Engine
 // holds; until one is attached, reaching it ends the table with the same kind
 // of error as a routine that is not written yet.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace lumen {
+
+// The ball's last sub-step positions (1/1024 pixel), oldest first, for the
+// renderer's trail.
+class BallTrail {
+ public:
+  static constexpr std::size_t capacity = 15;
+  struct Point {
+    std::int32_t x;
+    std::int32_t y;
+  };
+  void clear() { count_ = 0; }
+  void append(std::int32_t x, std::int32_t y) {
+    if (count_ == capacity) {
+      for (std::size_t i = 1; i < capacity; ++i) points_[i - 1] = points_[i];
+      --count_;
+    }
+    points_[count_++] = {x, y};
+  }
+  std::size_t size() const { return count_; }
+  const Point& operator[](std::size_t i) const { return points_[i]; }
+
+ private:
+  std::array<Point, capacity> points_{};
+  std::size_t count_ = 0;
+};
 
 // The ball, flippers and nudge of a table.
 class BallPhysics {

@@ -2,6 +2,7 @@
 // Writes a table program byte by byte for the tests: an MZ header with
 // relocation entries and a load image long enough for the table's data
 // paragraph and its masks and pictures. Offsets are the table's own.
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -9,6 +10,44 @@
 #include "data/bytes.h"
 
 namespace lumen::test {
+
+// A box of the physics' lists (inclusive corners) and the word that follows
+// it: a routine, a score record, or nothing for the level-switch boxes.
+struct TableBox {
+  std::uint16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint16_t word = 0;
+};
+
+// How a surface answers the ball (the first ten bytes of a material's
+// 16-byte entry at D 231B).
+struct Surface {
+  std::int16_t spinToSpeed = 4096;  // H
+  std::int16_t speedToSpin = 1024;  // K
+  std::int16_t restitution = 512;   // P: the normal speed loses 256/P of itself
+  std::int16_t threshold = -24;     // slower normal speeds slide
+  std::int16_t ratioLimit = 512;    // grazing contacts (tangential/normal x 16) slide
+};
+
+// A flipper record of the list at D 6950, as the table program stores it
+// before its start (bytes per frame three times the picture's size).
+struct FlipperRecord {
+  std::uint8_t type = 0;  // 1 right flipper keys, 2 left
+  std::uint16_t x = 0, y = 0, widthWords = 0, height = 0;
+  std::uint16_t boxX0 = 0, boxX1 = 0, boxY0 = 0, boxY1 = 0;
+  std::uint16_t referenceX = 0, referenceY = 0, leverMode = 0;
+  std::uint16_t bytesPerFrame = 0;
+  std::int16_t heldAcceleration = 0, releasedAcceleration = 0, heldLimit = 0, fourthSpeed = 0;
+  std::int16_t lastFrame = 0, lastPosition = 0;
+  std::array<std::uint16_t, 4> spriteWords{};
+};
+
+// The speed limits and kicks of the physics (DW 68A2 to DW 68AE), as stored
+// before the start scales them by five sixths.
+struct PhysicsConstants {
+  std::int16_t lowestSpeed = -7200, highestSpeed = 7200;
+  std::int16_t kickerKick = -1800, bumperKick = -1500, bumperImpact = -60;
+  std::int16_t liftSpeed = 120, settleSpeed = -72;
+};
 
 class TableBuilder {
  public:
@@ -37,6 +76,32 @@ class TableBuilder {
   // A relocation entry naming image position segment x 16 + offset.
   TableBuilder& relocation(std::uint16_t offset, std::uint16_t segment);
 
+  // The physics' data. Masks are 320 x 576 pixels, one bit each, at image
+  // paragraphs; a level's three masks give a pixel's material.
+  static constexpr std::array<std::array<std::uint16_t, 3>, 2> levelMasks{{{0x4114, 0x3B74, 0x7194},
+                                                                           {0x7734, 0x46B4, 0x7CD4}}};
+  TableBuilder& maskPixel(std::uint16_t paragraph, int x, int y, bool on = true);
+  TableBuilder& materialPixel(int level, int x, int y, int material);
+  // The bit-2 byte of an 8-pixel cell (row x 40 + x / 8): its slope zone
+  // where the cell holds no wall.
+  TableBuilder& slopeZone(int level, std::uint16_t cell, std::uint8_t zone);
+  TableBuilder& surface(int material, const Surface& surface);
+  TableBuilder& physicsConstants(const PhysicsConstants& constants);
+  // The sine table at D 4600 (2560 words, 16384 for a quarter turn's top,
+  // stored with their bytes swapped as the game keeps them) and the probe
+  // ring at DW 67E0.
+  TableBuilder& sineTable();
+  TableBuilder& probeRing();
+  // The slope table at a data offset (per zone: x and y acceleration) and
+  // the instructions that name it.
+  TableBuilder& slopes(std::uint16_t table, const std::vector<std::pair<std::int16_t, std::int16_t>>& zones);
+  // A list of boxes ended by an entry whose x0 is `end`; `withWord` adds the
+  // word after each box (10-byte entries rather than 8).
+  TableBuilder& boxList(std::uint16_t list, const std::vector<TableBox>& boxes, std::uint16_t end, bool withWord = true);
+  // Flipper record n and the list's end after the last one written.
+  TableBuilder& flipper(int n, const FlipperRecord& record);
+  TableBuilder& endFlippers(int count);
+
   std::vector<std::uint8_t> build() const;
 
  private:
@@ -50,5 +115,11 @@ class TableBuilder {
 // display's idle handler installed, the re-entry markers cleared, and the
 // fonts, colours and key table the display and the keys read.
 TableBuilder carnivalForFrames();
+
+// carnivalForFrames with what the physics reads: the sine table, the probe
+// ring, plain surfaces (material 2 flippers, 6 walls, 3 and 7 kickers), the
+// speed limits, one slope zone pulling down everywhere, empty lists, no
+// flippers, and the ball held at (150, 300).
+TableBuilder carnivalForPhysics();
 
 }  // namespace lumen::test

@@ -1,0 +1,302 @@
+#include "tools/builders/demo_carnival.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "tools/builders/iff_builder.h"
+#include "tools/builders/table_builder.h"
+
+namespace lumen::test {
+
+namespace {
+
+constexpr int width = 320, height = 576, stripRows = 144;
+
+// Materials: walls, the flippers and the bumpers (kickers).
+constexpr std::uint8_t open = 0, flipperSurface = 2, wall = 6, bumper = 7;
+
+// Colours of the picture.
+enum Colour : std::uint8_t { background = 1, wallColour, wallEdge, bumperCore, bumperRing, flipperColour, laneColour,
+                             letterColour, plungerColour, stripeColour };
+
+struct Point {
+  double x, y;
+};
+
+double distanceToSegment(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+bool insideCircle(Point p, Point c, double r) { return (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) <= r * r; }
+
+Point centre(int x, int y) { return {x + 0.5, y + 0.5}; }
+
+// --- The table's geometry -------------------------------------------------
+
+constexpr std::array<Point, 3> bumpers{{{110, 210}, {182, 210}, {146, 270}}};
+constexpr double bumperRadius = 12;
+constexpr Point leftPivot{96, 502}, rightPivot{196, 502};
+constexpr int laneWallX = 286, laneX = 292, plungerStopY = 560;
+
+// The guides that lead from the side walls to the flippers' pivots; below
+// them the aprons are solid.
+constexpr Point leftGuideTop{6, 420}, rightGuideTop{laneWallX, 420};
+
+bool belowGuide(Point p, Point top, Point pivot) {
+  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
+  if (!between) return false;
+  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
+  return p.y >= y;
+}
+
+// The material of the fixed parts of the table at a pixel.
+std::uint8_t fixedMaterial(int x, int y) {
+  const Point p = centre(x, y);
+  if (x < 6 || x >= 314 || y < 6) return wall;
+  if (x < 56 && y < 56 && !insideCircle(p, {56, 56}, 50)) return wall;
+  if (x > 258 && y < 62 && !insideCircle(p, {258, 62}, 56)) return wall;
+  if (x >= laneWallX && x < laneX && y >= 120) return wall;
+  if (insideCircle(p, {laneWallX + 3, 120}, 3)) return wall;
+  if (x >= laneX && y >= plungerStopY) return wall;
+  for (const Point b : bumpers) {
+    if (insideCircle(p, b, bumperRadius)) return bumper;
+  }
+  if (distanceToSegment(p, leftGuideTop, leftPivot) <= 6 || belowGuide(p, leftGuideTop, leftPivot)) return wall;
+  if (distanceToSegment(p, rightGuideTop, rightPivot) <= 6 || belowGuide(p, rightGuideTop, rightPivot)) return wall;
+  // Two lanes at the top.
+  if (distanceToSegment(p, {120, 70}, {120, 110}) <= 2 || distanceToSegment(p, {172, 70}, {172, 110}) <= 2) return wall;
+  return open;
+}
+
+// The slope: everywhere straight down, and above the guides a little toward
+// the middle.
+constexpr std::array<std::pair<std::int16_t, std::int16_t>, 3> slopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
+std::uint8_t zoneAt(int cellX, int y) {
+  if (y < 340 || y >= 440 || cellX >= laneWallX) return 0;
+  return cellX < 146 ? 1 : 2;
+}
+
+// --- The flippers ----------------------------------------------------------
+
+constexpr int flipperFrames = 12;  // frames 0 (rest) to 11 (up), 55 positions each
+constexpr int flipperWords = 4, flipperRows = 54, flipperTop = 476;
+constexpr int frameBytes = 2 * flipperWords * flipperRows;
+constexpr double flipperLength = 40;
+
+struct Flipper {
+  std::uint8_t type;  // 1 right keys, 2 left keys
+  Point pivot;
+  int rectX;
+  std::uint16_t paragraph;  // where the start finds the pictures of record n
+  int restAngle, upAngle;   // in 2048 steps a turn
+};
+// Records 0 and 1 (the start gives them the picture paragraphs 4C54, 4FC2).
+constexpr std::array<Flipper, 2> flippers{{{2, leftPivot, 88, 0x4C54, 171, -159},
+                                           {1, rightPivot, 152, 0x4FC2, 1024 - 171, 1024 + 159}}};
+
+bool flipperPixel(const Flipper& f, int frame, int x, int y) {
+  const int angle = f.restAngle + (f.upAngle - f.restAngle) * frame / (flipperFrames - 1);
+  const double turn = angle * std::numbers::pi / 1024;
+  const Point tip{f.pivot.x + flipperLength * std::lround(16384 * std::cos(turn)) / 16384.0,
+                  f.pivot.y + flipperLength * std::lround(16384 * std::sin(turn)) / 16384.0};
+  const Point p = centre(x, y);
+  const double dx = tip.x - f.pivot.x, dy = tip.y - f.pivot.y;
+  double t = ((p.x - f.pivot.x) * dx + (p.y - f.pivot.y) * dy) / (dx * dx + dy * dy);
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return distanceToSegment(p, f.pivot, tip) <= 6 - 3 * t;
+}
+
+bool inRect(const Flipper& f, int x, int y) {
+  return x >= f.rectX && x < f.rectX + 16 * flipperWords && y >= flipperTop && y < flipperTop + flipperRows;
+}
+
+// One frame's picture for the wall mask: the flipper and the fixed walls of
+// its rectangle (the copy replaces the mask's bytes there).
+std::vector<std::uint8_t> flipperPicture(const Flipper& f, int frame) {
+  std::vector<std::uint8_t> bytes(frameBytes, 0);
+  for (int row = 0; row < flipperRows; ++row) {
+    for (int column = 0; column < 16 * flipperWords; ++column) {
+      const int x = f.rectX + column, y = flipperTop + row;
+      if (flipperPixel(f, frame, x, y) || (fixedMaterial(x, y) & 2) != 0) {
+        bytes[static_cast<std::size_t>(row * 2 * flipperWords + column / 8)] |= static_cast<std::uint8_t>(0x80 >> (column & 7));
+      }
+    }
+  }
+  return bytes;
+}
+
+// --- The picture -------------------------------------------------------------
+
+// A 5 x 7 font for the lettering.
+const char* glyph(char c) {
+  switch (c) {
+    case 'L': return "10000100001000010000100001000011111";
+    case 'U': return "10001100011000110001100011000101110";
+    case 'M': return "10001110111010110101100011000110001";
+    case 'E': return "11111100001000011110100001000011111";
+    case 'N': return "10001110011010110011100011000110001";
+    case 'D': return "11110100011000110001100011000111110";
+    case 'O': return "01110100011000110001100011000101110";
+    default: return "00000000000000000000000000000000000";
+  }
+}
+
+void letter(std::vector<std::uint8_t>& picture, const char* text, int x, int y, int scale) {
+  for (; *text != 0; ++text, x += 6 * scale) {
+    const char* bits = glyph(*text);
+    for (int row = 0; row < 7 * scale; ++row) {
+      for (int column = 0; column < 5 * scale; ++column) {
+        if (bits[(row / scale) * 5 + column / scale] == '1') {
+          picture[static_cast<std::size_t>((y + row) * width + x + column)] = letterColour;
+        }
+      }
+    }
+  }
+}
+
+std::vector<std::uint8_t> drawPicture() {
+  std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height), background);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t& pixel = picture[static_cast<std::size_t>(y * width + x)];
+      const std::uint8_t material = fixedMaterial(x, y);
+      if (material == bumper) {
+        pixel = bumperRing;
+        for (const Point b : bumpers) {
+          if (insideCircle(centre(x, y), b, bumperRadius - 4)) pixel = bumperCore;
+        }
+      } else if (material != open) {
+        const bool edge = fixedMaterial(x - 1, y) == open || fixedMaterial(x + 1, y) == open ||
+                          (y > 0 && fixedMaterial(x, y - 1) == open) || (y + 1 < height && fixedMaterial(x, y + 1) == open);
+        pixel = edge ? wallEdge : wallColour;
+        if (x >= laneX && y >= plungerStopY) pixel = plungerColour;
+      } else if (x >= laneX) {
+        pixel = laneColour;
+      } else if (y % 48 < 2) {
+        pixel = stripeColour;
+      }
+      for (const Flipper& f : flippers) {
+        if (inRect(f, x, y) && flipperPixel(f, 0, x, y)) pixel = flipperColour;
+      }
+    }
+  }
+  letter(picture, "LUMEN", 103, 318, 3);
+  letter(picture, "DEMO", 123, 346, 2);
+  return picture;
+}
+
+std::vector<std::uint8_t> colourMap() {
+  std::vector<std::uint8_t> colours(768, 0);
+  const std::array<std::array<std::uint8_t, 3>, 11> named{{{0, 0, 0},
+                                                           {24, 16, 72},
+                                                           {196, 196, 220},
+                                                           {112, 112, 156},
+                                                           {220, 40, 64},
+                                                           {252, 200, 60},
+                                                           {244, 236, 52},
+                                                           {52, 36, 112},
+                                                           {252, 120, 200},
+                                                           {176, 176, 176},
+                                                           {40, 28, 100}}};
+  for (std::size_t i = 0; i < named.size(); ++i) std::memcpy(&colours[3 * i], named[i].data(), 3);
+  return colours;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demoCarnival() {
+  TableBuilder b = carnivalForPhysics();
+
+  // The masks: the three bits of each pixel's material on the playfield;
+  // the ramps are empty.
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t material = fixedMaterial(x, y);
+      for (const Flipper& f : flippers) {
+        if (inRect(f, x, y) && flipperPixel(f, 0, x, y)) material = flipperSurface;
+      }
+      if (material != open) b.materialPixel(0, x, y, material);
+    }
+  }
+  // The slope zones, in the bit-2 bytes of the cells without walls.
+  const auto [bit0, bit1, bit2] = TableBuilder::levelMasks[0];
+  for (std::uint16_t cell = 0; cell < width / 8 * height; ++cell) {
+    const std::size_t at = static_cast<std::size_t>(cell);
+    if (b.image(bit0 * 16u + at) == 0 && b.image(bit1 * 16u + at) == 0) {
+      b.slopeZone(0, cell, zoneAt(cell % 40 * 8, cell / 40));
+    }
+  }
+  b.slopes(0x6A80, {slopeZones.begin(), slopeZones.end()});
+
+  // Surfaces: lively bumpers, firm flippers, dull walls.
+  b.surface(2, {.restitution = 640}).surface(6, {.restitution = 448}).surface(7, {.restitution = 320});
+  // The bumpers are kickers (material 7), sorted by their boxes' tops; each
+  // scores 100 with a sound.
+  std::vector<TableBox> kickers;
+  for (const Point p : bumpers) {
+    kickers.push_back({static_cast<std::uint16_t>(p.x - 16), static_cast<std::uint16_t>(p.y - 16),
+                       static_cast<std::uint16_t>(p.x + 16), static_cast<std::uint16_t>(p.y + 16), 0x7B00});
+  }
+  b.boxList(0x0CF3, kickers, 0xFFFF);
+  b.dataWord(0x7B00, 0x7B40).dataBytes(0x7B02, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+  b.dataBytes(0x7B40, {5, 24, 0, 1});
+
+  // The flippers: records 0 (left keys) and 1 (right keys); their pictures
+  // at the paragraphs the start gives them.
+  for (std::size_t n = 0; n < flippers.size(); ++n) {
+    const Flipper& f = flippers[n];
+    const auto x0 = static_cast<std::uint16_t>(f.rectX), y0 = static_cast<std::uint16_t>(flipperTop);
+    b.flipper(static_cast<int>(n),
+              {.type = f.type, .x = x0, .y = y0, .widthWords = flipperWords, .height = flipperRows, .boxX0 = x0,
+               .boxX1 = static_cast<std::uint16_t>(x0 + 16 * flipperWords - 1), .boxY0 = y0,
+               .boxY1 = static_cast<std::uint16_t>(y0 + flipperRows - 1),
+               .referenceX = static_cast<std::uint16_t>(f.pivot.x), .referenceY = static_cast<std::uint16_t>(f.pivot.y),
+               .bytesPerFrame = 3 * frameBytes, .heldAcceleration = -24, .releasedAcceleration = 12, .heldLimit = -90,
+               .lastFrame = flipperFrames - 1, .lastPosition = 55 * (flipperFrames - 1)});
+    for (int frame = 0; frame < flipperFrames; ++frame) {
+      const auto picture = flipperPicture(f, frame);
+      for (std::size_t i = 0; i < picture.size(); ++i) {
+        b.farByte(f.paragraph, static_cast<std::uint32_t>(frame * frameBytes) + static_cast<std::uint32_t>(i), picture[i]);
+      }
+    }
+  }
+  b.endFlippers(static_cast<int>(flippers.size()));
+
+  // Sounds: the flipper, the plunger.
+  b.dataBytes(0x0C2D, {7, 30, 0, 1}).dataBytes(0x0C3D, {6, 20, 0, 2});
+  // The new ball waits and is served at the foot of the plunger lane.
+  b.immw(0x0BF7, 4, 295).immw(0x0BFD, 4, 540).immw(0x0CFF, 4, 295).immw(0x0D05, 4, 540).immw(0x0D33, 4, 0);
+  b.data(0x2F2A, 255).dataWord(0x2EE0, 295).dataWord(0x2EE2, 540);
+  b.dataWord(0x2EE4, static_cast<std::uint16_t>(295 * 1024)).dataWord(0x2EE6, 295 * 1024 >> 16);
+  b.dataWord(0x2EE8, static_cast<std::uint16_t>(540 * 1024)).dataWord(0x2EEA, 540 * 1024 >> 16);
+
+  // The picture in four strips of 144 rows.
+  const auto picture = drawPicture();
+  const auto colours = colourMap();
+  constexpr std::array<std::uint16_t, 4> strips{0x5224, 0x5947, 0x617B, 0x6A9C};
+  for (std::size_t s = 0; s < strips.size(); ++s) {
+    const std::vector<std::uint8_t> rows(picture.begin() + static_cast<std::ptrdiff_t>(s * stripRows * width),
+                                         picture.begin() + static_cast<std::ptrdiff_t>((s + 1) * stripRows * width));
+    const auto strip = chunkyPicture(width, stripRows, rows, colours);
+    for (std::size_t i = 0; i < strip.size(); ++i) b.farByte(strips[s], static_cast<std::uint32_t>(i), strip[i]);
+  }
+
+  // The segments of the program as its relocations name them (the layout
+  // reader splits the program by them).
+  constexpr std::array<std::uint16_t, 21> segments{0x0010, 0x19B5, 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
+                                                   0x4114, 0x46B4, 0x4C54, 0x4EB6, 0x4FC2, 0x5224, 0x5947,
+                                                   0x617B, 0x6A9C, 0x7194, 0x7734, 0x7CD4, 0x8274, 0x82E2};
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto offset = static_cast<std::uint16_t>(0xF000 + 2 * i);
+    b.codeWord(offset, segments[i]).relocation(offset, 0x0010);
+  }
+  return b.build();
+}
+
+}  // namespace lumen::test
