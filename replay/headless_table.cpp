@@ -43,8 +43,7 @@ HeadlessTable::HeadlessTable(std::span<const std::uint8_t> program, std::span<co
   recording_.games.clear();
 }
 
-// The music goes before the table whose sound driver it is.
-HeadlessTable::~HeadlessTable() { audio_.reset(); }
+HeadlessTable::~HeadlessTable() = default;
 
 void HeadlessTable::start() {
   engine_->seedRandom(recording_.seed);

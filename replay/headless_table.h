@@ -50,6 +50,7 @@ class HeadlessTable {
   void step();
 
   std::unique_ptr<Engine> engine_;
+  // Goes before the table whose sound driver it is.
   std::unique_ptr<TableScreenAudio> audio_;
   Recording recording_;
   const Recording* playback_ = nullptr;
