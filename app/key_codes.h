@@ -18,7 +18,9 @@ int keyCode(SDL_Keycode key);
 class ScanCodes {
  public:
   ScanCodes(int code, bool down);
-  std::span<const std::uint8_t> bytes() const { return std::span(bytes_).first(count_); }
+  std::span<const std::uint8_t> bytes() const& { return std::span(bytes_).first(count_); }
+  // The bytes live in the object: a temporary's would be gone at once.
+  std::span<const std::uint8_t> bytes() const&& = delete;
 
  private:
   std::array<std::uint8_t, 2> bytes_{};

@@ -61,7 +61,8 @@ void HeadlessTable::key(int code, bool down) {
     recording_.events.push_back({frames_, down ? RecordingEvent::keyPressed : RecordingEvent::keyReleased,
                                  static_cast<std::uint32_t>(code)});
   }
-  for (const std::uint8_t byte : ScanCodes(code, down).bytes()) engine_->keyboard(byte);
+  const ScanCodes scanCodes(code, down);
+  for (const std::uint8_t byte : scanCodes.bytes()) engine_->keyboard(byte);
   audio_->publish();
 }
 

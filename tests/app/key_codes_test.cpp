@@ -30,13 +30,13 @@ TEST(KeyCodes, ScanCodesTheTableKernelReceives) {
       {0, {}},            {56, {}},           {-1, {}},
   };
   for (const auto& [code, make] : presses) {
-    const auto down = ScanCodes(code, true).bytes();
-    EXPECT_EQ(Bytes(down.begin(), down.end()), make) << code;
+    const ScanCodes down(code, true);
+    EXPECT_EQ(Bytes(down.bytes().begin(), down.bytes().end()), make) << code;
     // A release is the same bytes with bit 7 set on the last.
     Bytes brk = make;
     if (!brk.empty()) brk.back() |= 0x80;
-    const auto up = ScanCodes(code, false).bytes();
-    EXPECT_EQ(Bytes(up.begin(), up.end()), brk) << code;
+    const ScanCodes up(code, false);
+    EXPECT_EQ(Bytes(up.bytes().begin(), up.bytes().end()), brk) << code;
   }
 }
 
