@@ -90,6 +90,10 @@ int noteOfPeriod(unsigned period) {
 
 }  // namespace
 
+std::uint16_t periodOfNote(int note) {
+  return note >= 1 && note <= 36 ? periodTable[static_cast<std::size_t>(note - 1)] : 0;
+}
+
 MusicDriver::MusicDriver(std::int32_t rate) : sampleRate(rate) {
   if (rate < 1) throw std::invalid_argument("the music's sample rate must be positive");
 }

@@ -26,6 +26,10 @@
 
 namespace lumen {
 
+// The period a module cell stores for note 1–36 (C-1 to B-3): row 0 of the
+// period table, the only row the player recognises in cells. 0 for others.
+std::uint16_t periodOfNote(int note);
+
 class MusicDriver : public SoundDriver {
  public:
   // Where the song is: the position and row (0–63) of the row due next, and

@@ -27,12 +27,15 @@ TableUnderTest::TableUnderTest(const std::vector<std::uint8_t>& program, int tab
   engine->attachPhysics(std::make_unique<PhysicsDouble>(log));
   engine->attachSongs(std::make_unique<SongsDouble>(log));
   engine->setSoundDriver(&sound);
-  if (tableIndex != 0) return;
+  if (tableIndex == 0) bindStandIns(*engine, log);
+}
+
+void bindStandIns(Engine& engine, CallLog& log) {
   for (const std::uint16_t offset : {0x0004, 0x000B, 0x01CD, 0x0202, 0x0BCA, 0x0B73, 0x0FCC, 0x2AB1, 0x2DDC, 0x0609,
                                      0x5E0D, 0x5E6A}) {
     char text[16];
     std::snprintf(text, sizeof text, "R %04x", offset);
-    engine->bindOwn(offset, [this, name = std::string(text)] { log.note(name); });
+    engine.bindOwn(offset, [&log, name = std::string(text)] { log.note(name); });
   }
 }
 

@@ -57,6 +57,11 @@ class SoundDouble : public SoundDriver {
   CallLog& log_;
 };
 
+// Binds stand-ins (each noting its offset as "R xxxx" in the log) for the
+// routines of the game flow, the table rules and the plunger that Carnival's
+// kernel reaches.
+void bindStandIns(Engine& engine, CallLog& log);
+
 // An engine with the doubles attached and stand-ins bound (each noting its
 // offset as "R xxxx") for the routines of the game flow, the table rules and
 // the plunger that the kernel reaches.

@@ -31,6 +31,11 @@ ModuleBuilder& ModuleBuilder::tag(const char (&letters)[5]) {
   return *this;
 }
 
+ModuleBuilder& ModuleBuilder::name(std::string_view songName) {
+  songName_ = std::string(songName.substr(0, 20));
+  return *this;
+}
+
 std::vector<std::uint8_t> ModuleBuilder::build() const {
   const std::size_t count = static_cast<std::size_t>(instrumentCount);
   const std::size_t header = count == 31 ? 1084 : 600;
@@ -43,7 +48,7 @@ std::vector<std::uint8_t> ModuleBuilder::build() const {
     out[at] = static_cast<std::uint8_t>(value >> 8);
     out[at + 1] = static_cast<std::uint8_t>(value);
   };
-  std::copy_n("built for tests", 15, out.begin());
+  std::copy(songName_.begin(), songName_.end(), out.begin());
   for (std::size_t i = 0; i < count; ++i) {
     const ModuleSample& s = samples[i];
     const std::size_t at = 20 + 30 * i;

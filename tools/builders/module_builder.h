@@ -3,6 +3,8 @@
 // instruments, chosen cells and effects, chosen sample bytes.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumen::test {
@@ -35,6 +37,8 @@ class ModuleBuilder {
   ModuleBuilder& cell(int pattern, int row, int channel, std::uint16_t period, std::uint8_t instrument,
                       std::uint8_t effect = 0, std::uint8_t parameter = 0);
   ModuleBuilder& tag(const char (&letters)[5]);
+  // The song name (at most 20 characters are kept).
+  ModuleBuilder& name(std::string_view songName);
 
   std::vector<std::uint8_t> build() const;
 
@@ -50,6 +54,7 @@ class ModuleBuilder {
   std::uint8_t restartByte = 0x7F;
   std::vector<Cell> cells;
   std::array<char, 4> tagLetters{'M', '.', 'K', '.'};
+  std::string songName_ = "built for tests";
 };
 
 // A looping sample of 256 bytes whose byte k is k − 128: every output frame

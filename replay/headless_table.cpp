@@ -1,0 +1,115 @@
+#include "replay/headless_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/key_codes.h"
+#include "audio/table_screen_audio.h"
+#include "data/data_error.h"
+#include "engine/engine.h"
+#include "menu/iff.h"
+#include "render/palette_frame.h"
+
+namespace lumen {
+
+namespace {
+constexpr double stepSeconds = 1.0 / 60.0;
+constexpr int escapeCode = 13;
+constexpr int pCode = 45;
+constexpr int stripRows = 144;
+}  // namespace
+
+Recording defaultStart(int table, std::uint64_t seed) {
+  Recording start;
+  start.table = static_cast<std::uint8_t>(table & 3);
+  start.seed = seed;
+  start.settings = GameSettings{}.bytes;
+  const TableHighScores scores = defaultHighScores()[start.table];
+  for (std::size_t e = 0; e < scores.size(); ++e) {
+    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
+    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
+  }
+  return start;
+}
+
+HeadlessTable::HeadlessTable(std::span<const std::uint8_t> program, std::span<const std::uint8_t> module,
+                             const Recording& start)
+    : engine_(std::make_unique<Engine>(program, start.table)),
+      audio_(std::make_unique<TableScreenAudio>(*engine_, module)),
+      recording_(start) {
+  recording_.frames = 0;
+  recording_.events.clear();
+  recording_.games.clear();
+}
+
+HeadlessTable::~HeadlessTable() = default;
+
+void HeadlessTable::start() {
+  engine_->seedRandom(recording_.seed);
+  Engine::HighScoreBytes scores = recording_.highScores;
+  engine_->start(Engine::startBytesFromSettings(recording_.settings), &scores);
+  if (recording_.settings[GameSettings::angle] == 2) engine_->setAngle(2);
+  audio_->publish();
+}
+
+void HeadlessTable::key(int code, bool down) {
+  // While paused, the presses other than Escape and P belong to the pause
+  // menu, which a table without a screen does not have.
+  if (down && engine_->pauseState() == 1 && code != escapeCode && code != pCode) return;
+  if (recording_.games.empty()) {
+    recording_.events.push_back({frames_, down ? RecordingEvent::keyPressed : RecordingEvent::keyReleased,
+                                 static_cast<std::uint32_t>(code)});
+  }
+  const ScanCodes scanCodes(code, down);
+  for (const std::uint8_t byte : scanCodes.bytes()) engine_->keyboard(byte);
+  audio_->publish();
+}
+
+void HeadlessTable::run(std::span<const RecordingEvent> events, std::uint32_t frames, const Recording* playback) {
+  playback_ = playback;
+  auto next = std::find_if(events.begin(), events.end(), [&](const RecordingEvent& e) { return e.frame >= frames_; });
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    for (; next != events.end() && next->frame == frames_; ++next) {
+      if (next->kind != RecordingEvent::musicWord) key(static_cast<int>(next->value), next->kind == RecordingEvent::keyPressed);
+    }
+    step();
+  }
+}
+
+void HeadlessTable::step() {
+  audio_->syncMusic(frames_, playback_, recording_);
+  if (!engine_->stopped()) engine_->frame();
+  audio_->publish();
+  audio_->driver().renderFor(stepSeconds);
+  recording_.frames = ++frames_;
+}
+
+Bytes tablePicture(Engine& engine) {
+  const std::array<std::uint16_t, 4> strips{engine.seg<0x5224>(), engine.seg<0x5947>(), engine.seg<0x617B>(),
+                                            engine.seg<0x6A9C>()};
+  Palette palette;
+  widenVgaPalette(engine.palette(), palette);
+  const std::vector<std::uint8_t>& image = engine.loadImage();
+  Bytes rgb(static_cast<std::size_t>(tablePictureWidth) * tablePictureHeight * 3, 0);
+  for (std::size_t k = 0; k < strips.size(); ++k) {
+    const std::size_t at = static_cast<std::size_t>(static_cast<std::uint16_t>(strips[k] - Program::loadSegment)) * 16;
+    const IffPicture strip = at < image.size() ? decodeIff(std::span(image).subspan(at)) : IffPicture{};
+    if (!strip.valid || strip.width != tablePictureWidth) {
+      char message[96];
+      std::snprintf(message, sizeof message, "table %d: picture strip %zu is not a picture 320 pixels wide",
+                    engine.tableNumber(), k + 1);
+      throw DataError(message);
+    }
+    const std::size_t rows = static_cast<std::size_t>(std::min(strip.height, stripRows));
+    const std::size_t first = k * stripRows * tablePictureWidth;
+    for (std::size_t i = 0; i < rows * tablePictureWidth; ++i) {
+      const std::size_t colour = std::size_t{strip.pixels[i]} * 3;
+      std::copy_n(palette.begin() + static_cast<std::ptrdiff_t>(colour), 3,
+                  rgb.begin() + static_cast<std::ptrdiff_t>(3 * (first + i)));
+    }
+  }
+  return rgb;
+}
+
+}  // namespace lumen

@@ -1,0 +1,198 @@
+#include "replay/headless_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/data_error.h"
+#include "data/sha256.h"
+#include "engine/engine.h"
+#include "replay/key_script.h"
+#include "tests/engine/stand_ins.h"
+#include "tools/builders/demo_folder.h"
+#include "tools/builders/iff_builder.h"
+#include "tools/builders/table_builder.h"
+
+namespace lumen {
+namespace {
+
+// A Carnival program and the demo folder's music, with the ball physics and
+// the routines of the game flow stood in for, started in attract mode with
+// the players keys open.
+class HeadlessTableTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<HeadlessTable> make(std::uint64_t seed = 7) {
+    auto table = std::make_unique<HeadlessTable>(test::carnivalForFrames().build(), test::demoFile("TABLE1.MOD"),
+                                                 defaultStart(0, seed));
+    table->engine().attachPhysics(std::make_unique<test::PhysicsDouble>(log));
+    test::bindStandIns(table->engine(), log);
+    table->start();
+    table->engine().dataByte(0x33E3) = 255;
+    return table;
+  }
+  test::CallLog log;
+};
+
+TEST_F(HeadlessTableTest, KeysReachTheKernelBeforeTheirFrame) {
+  auto table = make();
+  Engine& engine = table->engine();
+  const auto events = parseKeyScript(
+      "2 down left\n"
+      "3 up left\n"
+      "10 down f1\n"  // one player: a game starts
+      "11 up f1\n"
+      "30 down plunger\n"
+      "40 up plunger\n");
+  table->run(events, 2);
+  EXPECT_EQ(engine.dataByte(0x2F28) & 2, 0);
+  table->run(events, 1);  // frame 2 gets the left flipper key
+  EXPECT_EQ(engine.dataByte(0x2F28) & 2, 2);
+  table->run(events, 1);
+  EXPECT_EQ(engine.dataByte(0x2F28) & 2, 0);
+  table->run(events, 10);
+  EXPECT_EQ(engine.dataByte(0x3713), 0) << "F1 starts a game";
+  EXPECT_EQ(engine.dataByte(0x3716), 1);
+  table->run(events, 16);  // up to frame 30: the plunger not yet pulled
+  EXPECT_EQ(engine.dataByte(0x354F), 0);
+  table->run(events, 1);
+  EXPECT_EQ(engine.dataWord(0x23A7), 0x5E0D) << "Down is the extended key 0xE0 0x50";
+  EXPECT_EQ(engine.dataByte(0x354F), 255);
+  table->run(events, 10);
+  EXPECT_EQ(engine.dataWord(0x23A7), 0x5E6A);
+  EXPECT_EQ(engine.dataByte(0x354F), 0);
+  EXPECT_EQ(table->frames(), 41u);
+
+  // The table's own recording holds the keys at the frames they came before.
+  EXPECT_EQ(std::vector<RecordingEvent>(table->recording().events.begin(), table->recording().events.end()), events);
+  EXPECT_EQ(table->recording().frames, 41u);
+  EXPECT_EQ(table->recording().seed, 7u);
+}
+
+TEST_F(HeadlessTableTest, WhilePausedOnlyEscapeAndPReachTheTable) {
+  auto table = make();
+  Engine& engine = table->engine();
+  table->run(parseKeyScript("0 down f1\n1 up f1\n"), 5);
+  table->key(45, true);  // P pauses the game
+  table->run({}, 1);
+  ASSERT_EQ(engine.pauseState(), 1);
+  table->key(1, true);  // the left flipper's press goes to the pause menu
+  EXPECT_EQ(engine.dataByte(0x2F28) & 2, 0);
+  table->key(1, false);
+  table->key(13, true);  // Escape asks whether to quit
+  table->run({}, 1);
+  EXPECT_EQ(engine.pauseState(), 2);
+}
+
+TEST_F(HeadlessTableTest, TheSameKeysAndSeedGiveTheSameTable) {
+  const auto events = parseKeyScript("5 down f1\n6 up f1\n20 down plunger\n50 up plunger\n60 down right\n");
+  auto first = make();
+  auto second = make();
+  first->run(events, 200);
+  second->run(events, 120);
+  second->run(events, 80);
+  EXPECT_EQ(sha256Hex(first->engine().dataSegment()), sha256Hex(second->engine().dataSegment()));
+  EXPECT_EQ(first->recording(), second->recording());
+}
+
+// A strip of 320 x `rows` whose pixel in row y is colour `base` + y / 16.
+Bytes strip(int rows, std::uint8_t base) {
+  Bytes pixels(static_cast<std::size_t>(320 * rows));
+  for (int y = 0; y < rows; ++y) {
+    std::fill_n(pixels.begin() + 320 * y, 320, static_cast<std::uint8_t>(base + y / 16));
+  }
+  return test::chunkyPicture(320, rows, pixels, Bytes(768, 0));
+}
+
+TEST(TablePicture, StacksTheFourStripsInTheTablesColours) {
+  test::TableBuilder b = test::carnivalForFrames();
+  const std::uint16_t paragraphs[4] = {0x5224, 0x5947, 0x617B, 0x6A9C};
+  for (int k = 0; k < 4; ++k) {
+    // The last strip is taller than its place: only 144 rows count.
+    const Bytes picture = strip(k == 3 ? 150 : 144, static_cast<std::uint8_t>(16 * k));
+    for (std::size_t i = 0; i < picture.size(); ++i) b.image(std::size_t{paragraphs[k]} * 16 + i) = picture[i];
+  }
+  Engine engine(b.build(), 0);
+  for (int i = 0; i < 256; ++i) {
+    engine.palette()[3 * i] = static_cast<std::uint8_t>(i & 63);
+    engine.palette()[3 * i + 1] = 63;
+    engine.palette()[3 * i + 2] = 0;
+  }
+  const Bytes rgb = tablePicture(engine);
+  ASSERT_EQ(rgb.size(), 320u * 576 * 3);
+  const auto pixel = [&](int x, int y) {
+    const std::size_t at = 3 * static_cast<std::size_t>(y * 320 + x);
+    return std::array<int, 3>{rgb[at], rgb[at + 1], rgb[at + 2]};
+  };
+  // Colour c is (c, 63, 0) widened to 8 bits: c x 4 + c / 16.
+  const auto widened = [](int c) { return std::array<int, 3>{c * 4 + c / 16, 255, 0}; };
+  EXPECT_EQ(pixel(0, 0), widened(0));
+  EXPECT_EQ(pixel(319, 143), widened(8));
+  EXPECT_EQ(pixel(5, 144), widened(16));
+  EXPECT_EQ(pixel(5, 300), widened(32));
+  EXPECT_EQ(pixel(5, 304), widened(33));
+  EXPECT_EQ(pixel(100, 575), widened(48 + 8));
+}
+
+TEST(TablePicture, AStripThatIsNotATablePictureIsAnError) {
+  test::TableBuilder b = test::carnivalForFrames();
+  Engine bare(b.build(), 0);
+  EXPECT_THROW(tablePicture(bare), DataError);
+  const Bytes narrow = test::chunkyPicture(336, 144, Bytes(336 * 144, 1), Bytes(768, 0));
+  for (std::size_t i = 0; i < narrow.size(); ++i) b.image(0x5224 * 16 + i) = narrow[i];
+  Engine wide(b.build(), 0);
+  try {
+    tablePicture(wide);
+    ADD_FAILURE();
+  } catch (const DataError& error) {
+    EXPECT_STREQ(error.what(), "table 1: picture strip 1 is not a picture 320 pixels wide");
+  }
+}
+
+// The demo folder's own table, played whole. These need the table's ball
+// physics and game flow; until those are built the table cannot start.
+class DemoTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = std::make_unique<HeadlessTable>(test::demoFile("TABLE1.PRG"), test::demoFile("TABLE1.MOD"),
+                                            defaultStart(0, 1994));
+    try {
+      table->start();
+      table->run({}, 1);
+    } catch (const DataError& error) {
+      if (std::string(error.what()).find("is not written yet") != std::string::npos) GTEST_SKIP() << error.what();
+      throw;
+    }
+  }
+  std::unique_ptr<HeadlessTable> table;
+};
+
+TEST_F(DemoTableTest, ThePlungerLaunchesTheBallAndItDrains) {
+  Engine& engine = table->engine();
+  const auto events = parseKeyScript("10 down f1\n11 up f1\n60 down plunger\n120 up plunger\n");
+  table->run(events, 119);
+  ASSERT_EQ(engine.dataByte(0x3713), 0) << "F1 starts a game";
+  const std::int16_t restingY = static_cast<std::int16_t>(engine.dataWord(0x2EE2));
+  std::int16_t highest = restingY;
+  bool drained = false;
+  for (int frame = 120; frame < 120 + 60 * 120 && !drained; ++frame) {
+    table->run(events, 1);
+    highest = std::min(highest, static_cast<std::int16_t>(engine.dataWord(0x2EE2)));
+    drained = engine.dataByte(0x33CE) == 255;
+  }
+  EXPECT_LT(highest, restingY - 100) << "the ball leaves the plunger lane";
+  EXPECT_TRUE(drained) << "with no flipper touched the ball drains within two minutes";
+}
+
+TEST_F(DemoTableTest, TwoRunsWithTheSameKeysAreTheSame) {
+  const auto events = parseKeyScript("10 down f1\n11 up f1\n60 down plunger\n120 up plunger\n300 down left\n");
+  HeadlessTable again(test::demoFile("TABLE1.PRG"), test::demoFile("TABLE1.MOD"), defaultStart(0, 1994));
+  again.start();
+  again.run({}, 1);
+  table->run(events, 1200);
+  again.run(events, 1200);
+  EXPECT_EQ(sha256Hex(table->engine().dataSegment()), sha256Hex(again.engine().dataSegment()));
+  EXPECT_EQ(table->recording(), again.recording());
+}
+
+}  // namespace
+}  // namespace lumen

@@ -1,0 +1,155 @@
+// tiltmania-tool run: plays a table without a window or sound for a number
+// of frames, with keys from a script, and prints where the ball is and a
+// digest of the table's memory as JSON, so that what a table does with given
+// keys can be seen, compared and kept in tests.
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/files.h"
+#include "data/data_error.h"
+#include "data/game_files.h"
+#include "data/sha256.h"
+#include "engine/engine.h"
+#include "render/png.h"
+#include "replay/headless_table.h"
+#include "replay/key_script.h"
+#include "tools/tool_registry.h"
+
+namespace lumen {
+namespace {
+
+constexpr const char* usage =
+    "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
+    "[--dump FILE] [--picture FILE.png]";
+
+struct RunArguments {
+  std::optional<std::filesystem::path> program;
+  std::optional<std::filesystem::path> dataFolder;
+  int table = 1;
+  std::uint64_t seed = 0;
+  std::uint32_t frames = 600;
+  std::optional<std::filesystem::path> keys;
+  std::optional<std::filesystem::path> dump;
+  std::optional<std::filesystem::path> picture;
+};
+
+template <typename Number>
+bool readNumber(const std::string& text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Nothing (after a message) when the arguments are not usable.
+std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
+  RunArguments parsed;
+  const auto fail = [](const std::string& why) {
+    std::fprintf(stderr, "tiltmania-tool run: %s\n%s\n", why.c_str(), usage);
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.starts_with("--")) {
+      if (i + 1 >= args.size()) return fail(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "--data") parsed.dataFolder = value;
+      else if (arg == "--keys") parsed.keys = value;
+      else if (arg == "--dump") parsed.dump = value;
+      else if (arg == "--picture") parsed.picture = value;
+      else if (arg == "--table") {
+        if (!readNumber(value, parsed.table) || parsed.table < 1 || parsed.table > 4) {
+          return fail("--table takes 1, 2, 3 or 4");
+        }
+      } else if (arg == "--seed") {
+        if (!readNumber(value, parsed.seed)) return fail("--seed takes a whole number from 0 to 2^64 - 1");
+      } else if (arg == "--frames") {
+        if (!readNumber(value, parsed.frames)) return fail("--frames takes a whole number from 0 to 2^32 - 1");
+      } else {
+        return fail("unknown option " + arg);
+      }
+    } else if (!parsed.program && !arg.empty() && arg[0] != '-') {
+      parsed.program = arg;
+    } else {
+      return fail("unexpected argument " + arg);
+    }
+  }
+  if (parsed.program.has_value() == parsed.dataFolder.has_value()) return fail("give either a PROGRAM or --data FOLDER");
+  return parsed;
+}
+
+Bytes readOrThrow(const std::filesystem::path& path) {
+  std::optional<Bytes> bytes = readFile(path);
+  if (!bytes) throw DataError("cannot read " + pathText(path));
+  return *bytes;
+}
+
+// The table's program and music: the folder's files found as the game finds
+// them, or the program named and the music of its table beside it.
+std::pair<Bytes, Bytes> tableFiles(const RunArguments& args) {
+  if (args.dataFolder) {
+    const GameFiles files = makeGameFiles(*args.dataFolder);
+    return {readOrThrow(files.tableProgram(args.table - 1)), readOrThrow(files.tableMusic(args.table - 1))};
+  }
+  const std::string musicName = "TABLE" + std::to_string(args.table) + ".MOD";
+  const std::filesystem::path folder = args.program->parent_path().empty() ? "." : args.program->parent_path();
+  const std::optional<std::filesystem::path> music = findFile(folder, musicName);
+  if (!music) throw DataError("missing game file " + musicName + " in " + pathText(folder));
+  return {readOrThrow(*args.program), readOrThrow(*music)};
+}
+
+void printResult(const RunArguments& args, HeadlessTable& table) {
+  Engine& engine = table.engine();
+  std::printf("{\"table\": %d, \"seed\": %llu, \"frames\": %u, \"stopped\": %s, "
+              "\"ball\": {\"x\": %d, \"y\": %d, \"level\": %d}, \"data_sha256\": \"%s\"}\n",
+              args.table, static_cast<unsigned long long>(args.seed), table.frames(),
+              engine.stopped() ? "true" : "false", static_cast<std::int16_t>(engine.DW<0x2EE0>()),
+              static_cast<std::int16_t>(engine.DW<0x2EE2>()), engine.D<0x331A>() != 0 ? 1 : 0,
+              sha256Hex(engine.dataSegment()).c_str());
+}
+
+int runTable(std::span<const std::string> arguments) {
+  const std::optional<RunArguments> args = parseArguments(arguments);
+  if (!args) return 2;
+  std::vector<RecordingEvent> events;
+  if (args->keys) {
+    const std::optional<Bytes> script = readFile(*args->keys);
+    if (!script) {
+      std::fprintf(stderr, "tiltmania-tool run: cannot read %s\n", pathText(*args->keys).c_str());
+      return 1;
+    }
+    try {
+      events = parseKeyScript(std::string_view(reinterpret_cast<const char*>(script->data()), script->size()));
+    } catch (const KeyScriptError& error) {
+      std::fprintf(stderr, "tiltmania-tool run: %s: %s\n", pathText(*args->keys).c_str(), error.what());
+      return 2;
+    }
+  }
+  try {
+    const auto [program, music] = tableFiles(*args);
+    HeadlessTable table(program, music, defaultStart(args->table - 1, args->seed));
+    table.start();
+    table.run(events, args->frames);
+    if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
+      throw DataError("cannot write " + pathText(*args->dump));
+    }
+    if (args->picture &&
+        !writePng(*args->picture, tablePicture(table.engine()), tablePictureWidth, tablePictureHeight, false)) {
+      throw DataError("cannot write " + pathText(*args->picture));
+    }
+    printResult(*args, table);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tiltmania-tool run: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--dump FILE] [--picture FILE.png]  plays a table without a window and prints the ball and a digest as JSON", &runTable};
+
+}  // namespace
+}  // namespace lumen
