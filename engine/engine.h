@@ -151,6 +151,9 @@ class Engine : public Program {
   void seedRandom(std::uint64_t seed) { random_.seed(seed); }
   bool teleportPending() const { return teleport_; }
   void clearTeleport() { teleport_ = false; }
+  // Set by the physics when the ball falls out; cleared by the new ball.
+  bool drainFlag() const { return drainFlag_; }
+  void setDrainFlag(bool on) { drainFlag_ = on; }
   std::array<std::uint16_t, 2> baseFlipperStrengths() const { return baseStrengths_; }
 
  protected:
@@ -242,6 +245,7 @@ class Engine : public Program {
   bool newBallPosition_ = false;
   bool nudgePending_ = false;
   bool teleport_ = false;
+  bool drainFlag_ = false;
   static constexpr int maxCallDepth = 1000;
   int callDepth_ = 0;
 };
