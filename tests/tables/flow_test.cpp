@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "data/settings.h"
+#include "data/data_error.h"
 #include "tables/flow.h"
+#include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"
 
 namespace lumen {
@@ -211,6 +213,56 @@ TEST(EndOfBall, AHeldBonusComesBackAndTheBallCounterRollsOver) {
   EXPECT_EQ(t->dataByte(0x228F), 55);
   EXPECT_EQ(t->dataByte(0x228E), 56);  // "10"
   EXPECT_EQ(digitsAt(*t, 0x0209 + 29), "000000000777");  // saved
+}
+
+TEST(ResetLamps, EveryLampDarkStraightIntoThePaletteWrappingAtItsEnd) {
+  auto b = test::carnivalProgram();
+  b.dataWord(0x12BD, 0x9300).dataBytes(0x9300, {255, 6, 62, 60, 58, 56, 54, 52});  // lamp 1 at colour 255
+  CarnivalUnderTest t(b.build());
+  t->lampOn(1);
+  t->flushLampQueue();
+  t->resetLamps();
+  EXPECT_EQ(t->dataByte(0x3592), 0);
+  const auto& palette = t->palette();
+  EXPECT_EQ(palette[765], 31);
+  EXPECT_EQ(palette[767], 29);
+  EXPECT_EQ(palette[0], 28);  // wrapped to the palette's start
+  EXPECT_EQ(palette[2], 26);
+  EXPECT_EQ(t->dataWord(0x3314), 0x2F2C);  // the queue untouched
+}
+
+TEST(DamagedTables, EndWithAMessage) {
+  // A sequence naming a routine nobody wrote.
+  CarnivalUnderTest t;
+  sequence(*t, {0x1234, 0});
+  try {
+    t->runSequence(scratch);
+    FAIL() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "table 1: the routine at 1234 is not written yet");
+  }
+  // A sequence that repeats itself without waiting.
+  sequence(*t, {0x0705, 0, scratch});
+  t->setCodeWord(0x071A, 0);
+  EXPECT_THROW(t->runSequence(scratch), DataError);
+  // Programs that are not tables, and tables whose rules are not written.
+  const std::vector<std::uint8_t> notAProgram(100, 0);
+  try {
+    makeTable(0, notAProgram);
+    FAIL() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "not a table program");
+  }
+  const auto program = test::carnivalProgram().build();
+  EXPECT_NE(makeTable(0, program), nullptr);
+  for (int table = 1; table <= 3; ++table) {
+    try {
+      makeTable(table, program);
+      FAIL() << "no error";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 8), "table " + std::to_string(table + 1) + ":");
+    }
+  }
 }
 
 }  // namespace

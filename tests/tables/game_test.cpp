@@ -4,6 +4,7 @@
 // to attract mode.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tests/tables/carnival_under_test.h"
@@ -34,19 +35,26 @@ TEST(Game, OnePlayerThreeBallsBackToAttract) {
   t.startGame(1);
   ASSERT_TRUE(t->inGame());
   EXPECT_EQ(t->playerCount(), 1);
+  std::set<std::uint16_t> handlers;  // the display's frame handlers seen
   for (int ball = 1; ball <= 3; ++ball) {
     SCOPED_TRACE(ball);
     EXPECT_EQ(t->ballNumber(), ball);
     EXPECT_EQ(t->currentPlayer(), 1);
     playBall(t);
-    t.framesUntil([&] { return ballOrGameOver(t); }, manyFrames);
+    t.framesUntil([&] {
+      handlers.insert(t->dataWord(0x33E7));
+      return ballOrGameOver(t);
+    }, manyFrames);
     // 5000 and 500 of bonus a ball.
     if (ball < 3) {
       EXPECT_EQ(t->scoreText(1), std::to_string(5500 * ball));
     }
   }
-  // Game over: the score does not make the table; the match; attract mode.
+  // After the bonus counts, game over: the roll-call, the high-score check
+  // (the score does not make the table), the match; attract mode.
   t.framesUntil([&] { return !t->inGame(); }, manyFrames);
+  for (const std::uint16_t handler : {0x0363, 0x07A6, 0x049E, 0x089F}) EXPECT_TRUE(handlers.contains(handler)) << std::hex << handler;
+  EXPECT_FALSE(handlers.contains(0x0609));
   EXPECT_FALSE(t->inGame());
   EXPECT_FALSE(t->stopped());
   EXPECT_EQ(t->scoreText(1), "16500");
