@@ -224,5 +224,41 @@ TEST_F(CarnivalTest, TheLampLadderAndItsFallBack) {
   EXPECT_TRUE(blinking(*t, 12));
 }
 
+TEST_F(CarnivalTest, TheAwardHoleDrawsAnAwardOnceItsSequenceHasBeenShown) {
+  t.passZone(0x134C);  // lights the hole (lamps 7 and 55 blink)
+  EXPECT_EQ(t->dataByte(0x008E), 255);
+  t.passZone(0x1CDA);
+  EXPECT_EQ(t->dataByte(0x008E), 0);
+  EXPECT_FALSE(blinking(*t, 7));
+  EXPECT_EQ(t->dataByte(0x230A), 62);
+  EXPECT_EQ(t->dataWord(0x2EE0), 15);
+  // Task 1DA2 waits for the award's sequence to set D 00D3 ...
+  const int shown = t.framesUntil([&] { return t->dataByte(0x00D3) == 255; }, 200);
+  EXPECT_EQ(shown, 1 + 30);  // the text's frame, then the wait
+  // ... then draws the award, and in the end the ball comes back onto the
+  // ramps at (15, 47).
+  t->frame();
+  EXPECT_EQ(t->dataByte(0x230A), 10);  // the mode music's position
+  t->setDataWord(0x2EE0, 100);
+  const int back = t.framesUntil([&] { return t->dataWord(0x2EE0) == 15 && t->dataByte(0x331A) == 255; }, 1000);
+  EXPECT_LT(back, 1000);
+  // Without the hole lit the ball is only given back.
+  t.passZone(0x1CDA);
+  EXPECT_NE(t->dataByte(0x230A), 62);
+}
+
+TEST_F(CarnivalTest, TiltKillsTheFlippersAndDarkensTheLampsKeepingTheirStates) {
+  t->lampOn(1);
+  t->flushLampQueue();
+  const std::uint8_t litColour = t->palette()[101 * 3 + 1];
+  t->call(0x0FA0);
+  EXPECT_EQ(t->dataByte(0x33CF), 0);
+  EXPECT_EQ(t->dataByte(0x33F8), 255);
+  EXPECT_EQ(t->dataByte(0x230A), 62);
+  EXPECT_TRUE(lit(*t, 1));
+  t->flushLampQueue();
+  EXPECT_EQ(t->palette()[101 * 3 + 1], litColour / 2);
+}
+
 }  // namespace
 }  // namespace lumen
