@@ -336,7 +336,7 @@ void Carnival::bindSteps() {
     d(0x33F8) = 255;
     wait(4);
   });
-  bindOwn(0x2F7F, [this, wait] {
+  bindOwn(0x2F7F, [this] {
     waitFrames(1);
     d(0x00CE) = static_cast<std::uint8_t>(d(0x00CE) + 1);  // an extra ball
     lampOn(51);
