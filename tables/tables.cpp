@@ -1,0 +1,19 @@
+#include "tables/tables.h"
+
+#include <array>
+#include <string>
+
+#include "data/data_error.h"
+#include "tables/carnival.h"
+
+namespace lumen {
+
+std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> file) {
+  if (tableIndex == 0) return std::make_unique<Carnival>(file);
+  static constexpr std::array<const char*, 3> names{"Turbo Jam", "Quiz Night", "Graveyard"};
+  if (tableIndex < 1 || tableIndex > 3) throw DataError("there is no table " + std::to_string(tableIndex + 1));
+  throw DataError("table " + std::to_string(tableIndex + 1) + ": the rules of " + names[static_cast<std::size_t>(tableIndex - 1)] +
+                  " are not written yet");
+}
+
+}  // namespace lumen

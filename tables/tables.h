@@ -1,0 +1,15 @@
+#pragma once
+// The table object for a table number, made from its program file's bytes.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "tables/flow.h"
+
+namespace lumen {
+
+// Table index 0 to 3 (Carnival, Turbo Jam, Quiz Night, Graveyard). Throws
+// DataError for a damaged program or a table whose rules are not written.
+std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> file);
+
+}  // namespace lumen

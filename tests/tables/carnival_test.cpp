@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "tests/tables/carnival_under_test.h"
+
+namespace lumen {
+namespace {
+
+using test::CarnivalUnderTest;
+using test::digitsAt;
+using test::putDigits;
+
+bool blinking(Engine& e, std::uint8_t lamp) {
+  for (std::uint16_t entry = 0x3555; entry < 0x3591; entry = static_cast<std::uint16_t>(entry + 4)) {
+    if (e.dataByte(entry) == lamp) return true;
+  }
+  return false;
+}
+
+bool lit(Engine& e, std::uint8_t lamp) { return e.dataByte(static_cast<std::uint16_t>(0x3591 + lamp)) == 255; }
+
+// A game of one player whose ball has been served into the shooter lane.
+class CarnivalTest : public ::testing::Test {
+ protected:
+  CarnivalTest() {
+    t.startGame(1);
+    t.frames(90);
+  }
+  CarnivalUnderTest t;
+};
+
+TEST_F(CarnivalTest, AGameStartsAndTheBallIsServed) {
+  EXPECT_TRUE(t->inGame());
+  EXPECT_EQ(t->playerCount(), 1);
+  EXPECT_EQ(t->ballNumber(), 1);
+  EXPECT_EQ(t->dataByte(0x2F2A), 0);  // the ball moves
+  EXPECT_EQ(t->dataWord(0x2EE0), 300);
+  EXPECT_EQ(t->dataWord(0x2EE2), 520);
+  EXPECT_EQ(t->dataByte(0x33CF), 255);  // flippers work
+  EXPECT_TRUE(lit(*t, 52) && lit(*t, 53) && lit(*t, 54));
+  EXPECT_EQ(t->dataByte(0x01FC), 1);
+}
+
+TEST_F(CarnivalTest, LanesRotateWithTheFlippersUnlessALaneLampBlinks) {
+  t->lampOn(1);
+  t->lampOn(4);
+  t->lampOff(2);
+  t->lampOff(5);
+  t->keyboard(0x2A);  // left Shift
+  t->frame();
+  t->keyboard(0xAA);
+  EXPECT_TRUE(lit(*t, 2));   // from 1
+  EXPECT_TRUE(lit(*t, 1));   // from 4
+  EXPECT_FALSE(lit(*t, 4));  // from 5
+  EXPECT_FALSE(lit(*t, 5));  // from 2
+  // A roll-over lights its lane, which blinks 13 frames; meanwhile the
+  // lanes stand still.
+  t.passZone(0x27E5);  // lane 4 (lamp 5)
+  EXPECT_TRUE(lit(*t, 5));
+  EXPECT_EQ(t->dataByte(0x00CF), 255);
+  t->keyboard(0x36);
+  t->frame();
+  t->keyboard(0xB6);
+  EXPECT_TRUE(lit(*t, 1) && lit(*t, 2) && lit(*t, 5));
+  EXPECT_FALSE(lit(*t, 4));
+  t.frames(14);
+  EXPECT_EQ(t->dataByte(0x00CF), 0);
+  EXPECT_FALSE(blinking(*t, 5));
+  // The fourth lane completes them.
+  t.passZone(0x2788);
+  EXPECT_EQ(t->dataWord(0x009E), 1);
+  EXPECT_TRUE(blinking(*t, 27));
+  EXPECT_TRUE(lit(*t, 46));
+}
+
+TEST_F(CarnivalTest, TheLoopCountsOnlyInOrderThreeTimes) {
+  const std::string score = digitsAt(*t, 0x45B6);
+  t->setDataWord(0x05A9, 0);
+  t.passZone(0x16B6);  // not after 18AF: nothing
+  EXPECT_EQ(digitsAt(*t, 0x45B6), score);
+  EXPECT_EQ(t->dataByte(0x00C8), 0);
+  const std::uint8_t expectedBlink[3] = {25, 19, 0};
+  for (int loop = 1; loop <= 3; ++loop) {
+    t.passZone(0x18AF);
+    t.passZone(0x16B6);
+    EXPECT_EQ(t->dataByte(0x00C8), loop % 3);
+    if (loop < 3) {
+      EXPECT_TRUE(blinking(*t, expectedBlink[loop - 1])) << loop;
+      EXPECT_FALSE(blinking(*t, loop == 1 ? 26 : 25)) << loop;
+    }
+  }
+  EXPECT_TRUE(blinking(*t, 19) && blinking(*t, 25) && blinking(*t, 26));
+  EXPECT_EQ(t->dataByte(0x00C9), 255);
+  // A fourth loop waits for task 1880 (120 frames).
+  t.passZone(0x18AF);
+  const std::string before = digitsAt(*t, 0x45B6);
+  t.passZone(0x16B6);
+  EXPECT_EQ(digitsAt(*t, 0x45B6), before);
+}
+
+TEST_F(CarnivalTest, TheMultiplierLadderIsOneTwoFourSixEight) {
+  const std::uint8_t expected[] = {2, 4, 6, 8, 8};
+  for (const std::uint8_t multiplier : expected) {
+    t->dataByte(0x0097) = 255;
+    t->dataByte(0x00C9) = 0;
+    t.passZone(0x18AF);
+    t.passZone(0x16B6);
+    EXPECT_EQ(t->dataByte(0x01FC), multiplier);
+    EXPECT_EQ(t->dataByte(0x2238), 55 + multiplier);
+  }
+  EXPECT_EQ(t->dataWord(0x33B1), 8);  // bonus units of the last step
+  // At the end of the ball the bonus is multiplied.
+  putDigits(*t, 0x3399, "000000000125");
+  t->setDataWord(0x9200, 0x2CFD);
+  t->setDataWord(0x9202, 0);
+  t->setDataWord(0x9204, 0);
+  t->runSequence(0x9200);
+  EXPECT_EQ(digitsAt(*t, 0x3399), "000000001000");
+  EXPECT_EQ(t->dataByte(0x1DB9), 55 + 8);
+}
+
+TEST_F(CarnivalTest, TheUpperHoleHoldsTheBallThenShootsItOut) {
+  // Nothing waiting: 85 frames, the lamp blinks, 27 frames later the ball
+  // leaves with (-575, 1575).
+  t.passZone(0x2299);
+  EXPECT_EQ(t->dataByte(0x2F2A), 255);
+  EXPECT_EQ(t->dataWord(0x2EE0), 257);
+  EXPECT_EQ(t->dataWord(0x00A6), 85);
+  const int frames = t.framesUntil([&] { return t->dataByte(0x2F2A) == 0; }, 400);
+  EXPECT_EQ(frames, 85 + 1 + 27 + 1);
+  EXPECT_EQ(t->dataWord(0x2EEC), static_cast<std::uint16_t>(-575));
+  EXPECT_EQ(t->dataWord(0x2EEE), 1575);
+  EXPECT_EQ(t->dataByte(0x00D4), 0);
+  // With the extra-ball lamp waiting: 320 frames and an extra ball.
+  t->dataByte(0x00A1) = 255;
+  t.passZone(0x2299);
+  EXPECT_EQ(t->dataWord(0x00A6), 320);
+  EXPECT_EQ(t->dataByte(0x00CE), 1);
+  EXPECT_TRUE(lit(*t, 51));
+  t.passZone(0x2299);  // held: not again
+  EXPECT_EQ(t->dataByte(0x00CE), 1);
+}
+
+TEST_F(CarnivalTest, TheCentreHoleCapturesAndKicksOut) {
+  t->dataByte(0x0089) = 255;
+  t.passZone(0x1F92);
+  EXPECT_EQ(t->dataByte(0x0096), 1);
+  EXPECT_TRUE(lit(*t, 43));
+  EXPECT_TRUE(blinking(*t, 33));  // the held bonus waits
+  // Captured for 41 frames, then 90 more: the kick-out task starts
+  // counting in the frame the capture's count ends.
+  t->frame();
+  EXPECT_EQ(t->dataByte(0x2F2A), 255);
+  EXPECT_EQ(t->dataWord(0x2EE0), 3);
+  const int frames = t.framesUntil([&] { return t->dataByte(0x2F2A) == 0; }, 400);
+  EXPECT_EQ(frames + 1, 41 + 90);
+  EXPECT_EQ(t->dataWord(0x2EEE), static_cast<std::uint16_t>(-2500));
+  EXPECT_EQ(t->dataByte(0x0095), 255);
+  t.frames(61);
+  EXPECT_EQ(t->dataByte(0x0095), 0);
+}
+
+TEST_F(CarnivalTest, TheBankOfTargets) {
+  t.passZone(0x13AE);
+  EXPECT_FALSE(lit(*t, 52));
+  EXPECT_EQ(t->dataByte(0x008B), 255);
+  EXPECT_TRUE(blinking(*t, 16));
+  const std::string score = digitsAt(*t, 0x45B6);
+  t.passZone(0x13AE);  // already down: nothing
+  EXPECT_EQ(digitsAt(*t, 0x45B6), score);
+  t.passZone(0x142E);
+  t.passZone(0x14AE);
+  EXPECT_EQ(t->dataByte(0x008A), 1);
+  EXPECT_EQ(t->dataByte(0x0087), 255);
+  EXPECT_TRUE(blinking(*t, 23));
+  // 71 frames later the bank stands again.
+  t.frames(72);
+  EXPECT_TRUE(lit(*t, 52) && lit(*t, 53) && lit(*t, 54));
+  EXPECT_EQ(t->dataByte(0x008B), 0);
+}
+
+TEST_F(CarnivalTest, ABallThatScoredNothingIsGivenBack) {
+  t.fallOut();
+  t->frame();
+  EXPECT_EQ(t->dataByte(0x33CE), 255);
+  EXPECT_TRUE(t->drainFlag());
+  EXPECT_EQ(t->dataByte(0x00D1), 255);
+  const int frames = t.framesUntil([&] { return t->dataByte(0x33CE) == 0; }, 100);
+  EXPECT_EQ(frames, 30);
+  EXPECT_EQ(t->ballNumber(), 1);
+  EXPECT_FALSE(t->drainFlag());
+  EXPECT_EQ(t->dataByte(0x00D0), 255);  // a ball given back
+}
+
+TEST_F(CarnivalTest, ADrainWhileTheBallIsSavedWaitsForTheSaveToRunOut) {
+  t->lampOn(39);
+  t.passZone(0x24F2);  // the extra ball and the ball save
+  EXPECT_EQ(t->dataByte(0x00D2), 255);
+  EXPECT_EQ(t->dataByte(0x00CE), 1);
+  t.frames(100);
+  t.fallOut();
+  // The drain runs every frame and holds the ball until the save ends.
+  const int frames = t.framesUntil([&] { return t->dataByte(0x33CE) == 255; }, 1000);
+  EXPECT_EQ(frames, 600 + 2 - 100);
+  EXPECT_EQ(t->dataByte(0x2F2A), 255);
+  EXPECT_EQ(t->dataWord(0x2EE0), 15);
+  // The ball scored, so its end runs; with the extra ball the same player
+  // plays on and the ball count stays.
+  t.framesUntil([&] { return t->dataByte(0x33CE) == 0; }, 1000);
+  EXPECT_EQ(t->ballNumber(), 1);
+  EXPECT_EQ(t->dataByte(0x00CE), 0);
+}
+
+TEST_F(CarnivalTest, TheLampLadderAndItsFallBack) {
+  t.passZone(0x1B29);
+  EXPECT_TRUE(lit(*t, 14));
+  EXPECT_TRUE(blinking(*t, 12));
+  EXPECT_EQ(t->dataWord(0x00A8), 720);
+  t.passZone(0x1B29);  // lamp 14 lit: 12 comes on
+  EXPECT_TRUE(lit(*t, 12));
+  EXPECT_EQ(t->dataWord(0x00A8), 1440);
+  t.frames(720);
+  EXPECT_FALSE(lit(*t, 12));
+  EXPECT_FALSE(blinking(*t, 10));
+  EXPECT_TRUE(blinking(*t, 12));
+}
+
+TEST_F(CarnivalTest, TheAwardHoleDrawsAnAwardOnceItsSequenceHasBeenShown) {
+  t.passZone(0x134C);  // lights the hole (lamps 7 and 55 blink)
+  EXPECT_EQ(t->dataByte(0x008E), 255);
+  t.passZone(0x1CDA);
+  EXPECT_EQ(t->dataByte(0x008E), 0);
+  EXPECT_FALSE(blinking(*t, 7));
+  EXPECT_EQ(t->dataByte(0x230A), 62);
+  EXPECT_EQ(t->dataWord(0x2EE0), 15);
+  // Task 1DA2 waits for the award's sequence to set D 00D3 ...
+  const int shown = t.framesUntil([&] { return t->dataByte(0x00D3) == 255; }, 200);
+  EXPECT_EQ(shown, 1 + 30);  // the text's frame, then the wait
+  // ... then draws the award, and in the end the ball comes back onto the
+  // ramps at (15, 47).
+  t->frame();
+  EXPECT_EQ(t->dataByte(0x230A), 10);  // the mode music's position
+  t->setDataWord(0x2EE0, 100);
+  const int back = t.framesUntil([&] { return t->dataWord(0x2EE0) == 15 && t->dataByte(0x331A) == 255; }, 1000);
+  EXPECT_LT(back, 1000);
+  // Without the hole lit the ball is only given back.
+  t.passZone(0x1CDA);
+  EXPECT_NE(t->dataByte(0x230A), 62);
+}
+
+TEST_F(CarnivalTest, TiltKillsTheFlippersAndDarkensTheLampsKeepingTheirStates) {
+  t->lampOn(1);
+  t->flushLampQueue();
+  const std::uint8_t litColour = t->palette()[101 * 3 + 1];
+  t->call(0x0FA0);
+  EXPECT_EQ(t->dataByte(0x33CF), 0);
+  EXPECT_EQ(t->dataByte(0x33F8), 255);
+  EXPECT_EQ(t->dataByte(0x230A), 62);
+  EXPECT_TRUE(lit(*t, 1));
+  t->flushLampQueue();
+  EXPECT_EQ(t->palette()[101 * 3 + 1], litColour / 2);
+}
+
+}  // namespace
+}  // namespace lumen
