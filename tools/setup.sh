@@ -25,7 +25,7 @@ PACKAGES=(
   # display and tools for the tests
   xvfb x11-utils xdotool libgl1-mesa-dri openbox wmctrl
   # independent references the tests compare with
-  fasm zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
+  nasm fasm zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
 )
 
 missing=()
