@@ -213,7 +213,7 @@ class Reader {
   void readTwoByte(std::uint8_t op) {
     if (op >= 0x80 && op <= 0x8F) return relative(wordSize(), X86Flow::branch);
     if (op >= 0x90 && op <= 0x9F) return modRm();
-    if (op >= 0xC8) return;  // bswap
+    if (op >= 0xC8 && op <= 0xCF) return;  // bswap
     switch (op) {
       case 0x00: case 0x01: case 0x02: case 0x03: case 0x20: case 0x21: case 0x22: case 0x23: case 0xA3:
       case 0xA5: case 0xAB: case 0xAD: case 0xAF: case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4:

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <iostream>
+#include <cstdio>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "data/data_error.h"
+#include "data/sha256.h"
 #include "engine/derived_offset_maps.h"
 #include "engine/program.h"
 #include "support/test_support.h"
@@ -124,6 +127,123 @@ TEST(OffsetMatcherTest, MapsOfEveryLayoutAreCompleteAndRight) {
     EXPECT_EQ(s.found, s.used) << "table " << table.tableIndex + 1 << ": " << s.problems;
     EXPECT_EQ(s.wrong, 0) << "table " << table.tableIndex + 1 << ": " << s.problems;
   }
+}
+
+// Layout 3's r_moody reads another variable than Carnival's: the two places
+// it and r_moody2 give for q_moody leave it out, and both are reported.
+TEST(OffsetMatcherTest, AnOffsetWithTwoAnswersIsLeftOutAndReported) {
+  const DerivedTable& table = derived()[1];
+  const std::uint16_t moody = layouts()[0].names.at("q_moody");
+  ASSERT_EQ(table.conflicts.size(), 1u);
+  const OffsetConflict& conflict = table.conflicts[0];
+  EXPECT_EQ(conflict.group, MapGroup::data);
+  EXPECT_EQ(conflict.carnival, moody);
+  ASSERT_EQ(conflict.answers.size(), 2u);
+  std::set<std::uint16_t> places{conflict.answers[0].offset, conflict.answers[1].offset};
+  EXPECT_EQ(places, (std::set<std::uint16_t>{layouts()[2].names.at("q_moody"), layouts()[2].names.at("d_other")}));
+  EXPECT_FALSE(conflict.answers[0].evidence.empty());
+  EXPECT_FALSE(table.maps().data(2, moody).has_value());
+}
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", value);
+  return text;
+}
+
+TEST(DerivedOffsetMapsTest, BuiltInRowsAreChecksAndWin) {
+  const OffsetMaps mine = derived()[0].maps();
+  const test::SyntheticTable& a = layouts()[0];
+  const test::SyntheticTable& b = layouts()[1];
+  const auto in = [&](const char* name) { return hex4(a.names.at(name)); };
+  const auto out = [&](const char* name, int shift = 0) { return hex4(b.names.at(name) + shift); };
+
+  // Rows that agree: the derived rows join the built-in ones, which answer
+  // where the derived ones say nothing.
+  const OffsetMaps agreeing("data " + in("d_score") + " " + out("d_score") + " - -\n" +
+                            "data 0001 0777 - -\nrange 2 " + in("r_tick") + " " + in("r_tick") + " " + out("r_tick") + "\n");
+  EXPECT_TRUE(contradictions(agreeing, mine, 1).empty());
+  const OffsetMaps combined = combineMaps(agreeing, mine);
+  EXPECT_EQ(combined.data(1, 0x0001), 0x0777);
+  EXPECT_EQ(combined.data(1, a.names.at("d_ball")), b.names.at("d_ball"));
+  EXPECT_EQ(combined.routine(1, a.names.at("r_show")), b.names.at("r_show"));
+  EXPECT_EQ(combined.segment(1, a.names.at("s_font")), b.names.at("s_font"));
+
+  // Any row the derived maps contradict refuses them whole, with a line
+  // naming the row.
+  const std::vector<std::string> contradicting = {
+      "data " + in("d_score") + " " + out("d_score", 2) + " - -",
+      "data " + in("d_score") + " - - 1234",
+      "routine " + in("r_tick") + " " + out("r_tick", 1) + " - -",
+      "common " + in("s_mask") + " " + out("s_mask", 1) + " - -",
+      "codevar " + in("c_flag") + " - - -",
+      "range 2 " + in("r_tick") + " " + hex4(a.names.at("r_tick") + 2) + " " + out("r_tick", 4),
+  };
+  for (const std::string& row : contradicting) {
+    const OffsetMaps builtIn(row + "\n");
+    const std::vector<std::string> found = contradictions(builtIn, mine, 1);
+    ASSERT_EQ(found.size(), 1u) << row;
+    EXPECT_NE(found[0].find(row.substr(row.find(' ') + 1, 4)), std::string::npos) << found[0];
+    testing::internal::CaptureStderr();
+    const OffsetMaps refused = combineMaps(builtIn, mine);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("table 2: derived offset maps refused, they contradict " + found[0]), std::string::npos) << log;
+    EXPECT_FALSE(refused.data(1, a.names.at("d_ball")).has_value()) << row;
+    EXPECT_FALSE(refused.routine(1, a.names.at("r_show")).has_value()) << row;
+  }
+}
+
+TEST(DerivedOffsetMapsTest, TheGameDerivesKeepsAndUsesTheMaps) {
+  test::TempDir game;
+  test::TempDir user;
+  GameFiles files;
+  std::array<std::string, 4> digests;
+  for (int t = 0; t < 4; ++t) {
+    files.paths[static_cast<std::size_t>(2 + t)] = game / ("TABLE" + std::to_string(t + 1) + ".PRG");
+    test::writeBytes(files.tableProgram(t), layouts()[static_cast<std::size_t>(t)].program);
+    digests[static_cast<std::size_t>(t)] = sha256Hex(layouts()[static_cast<std::size_t>(t)].program);
+  }
+  const OffsetMaps builtIn("data 0001 0777 0888 0999\n");
+  EXPECT_EQ(mapsFor(0, files, user.path(), builtIn), nullptr);
+
+  const std::uint16_t tick = layouts()[0].names.at("r_tick");
+  const std::shared_ptr<const OffsetMaps> maps = mapsFor(3, files, user.path(), builtIn);
+  ASSERT_NE(maps, nullptr);
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(maps->routine(t, tick), layouts()[static_cast<std::size_t>(t)].names.at("r_tick"));
+  EXPECT_EQ(maps->data(2, 0x0001), 0x0888);
+
+  // The maps are kept under the four digests and read from there next time.
+  const std::filesystem::path kept = derivedMapsPath(user.path(), digests);
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  std::vector<std::uint8_t> text = test::readBytes(kept);
+  const std::string added = "data 0002 0aaa - -\n";
+  text.insert(text.end(), added.begin(), added.end());
+  test::writeBytes(kept, text);
+  EXPECT_EQ(mapsFor(1, files, user.path(), builtIn)->data(1, 0x0002), 0x0aaa);
+
+  // A table program plays through them; an offset they lack fails as before.
+  Program program(layouts()[1].program, 1, mapsFor(1, files, user.path(), builtIn));
+  EXPECT_EQ(program.routine(tick), layouts()[1].names.at("r_tick"));
+  EXPECT_EQ(program.segment(layouts()[0].names.at("s_font")), layouts()[1].names.at("s_font") + Program::loadSegment);
+  try {
+    program.data(0x0003);
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "table 2: no place known for Carnival's data 0003");
+  }
+
+  // Other programs are matched anew; a program that cannot be read leaves
+  // the built-in maps alone.
+  std::vector<std::uint8_t> changed = layouts()[1].program;
+  changed.back() ^= 1;
+  test::writeBytes(files.tableProgram(1), changed);
+  EXPECT_FALSE(mapsFor(1, files, user.path(), builtIn)->data(1, 0x0002).has_value());
+  std::filesystem::remove(files.tableProgram(3));
+  testing::internal::CaptureStderr();
+  const auto fallback = mapsFor(1, files, user.path(), builtIn);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("TABLE4.PRG"), std::string::npos);
+  EXPECT_FALSE(fallback->routine(1, tick).has_value());
+  EXPECT_EQ(fallback->data(1, 0x0001), 0x0777);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ SyntheticTable syntheticTable(int layout, int bulk) {
     return {};
   }
   const std::uint16_t list = le16(&bin[size - 2]);
+  table.codeBytes.assign(bin.begin(), bin.begin() + list);
   TableBuilder builder(layout - 1);
   for (std::uint16_t i = 0; i < list; ++i) builder.code(i, bin[i]);
   for (std::size_t at = list; le16(&bin[at]) != 0xFFFF; at += 2) builder.relocation(le16(&bin[at]), 0x10);

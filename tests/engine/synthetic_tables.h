@@ -14,6 +14,7 @@ struct SyntheticTable {
   std::vector<std::uint8_t> program;            // the MZ file of table `layout`
   std::map<std::string, std::uint16_t> names;   // routine, variable and segment names
   std::map<std::uint16_t, std::string> code;    // the code's top-level labels by offset
+  std::vector<std::uint8_t> codeBytes;          // the code segment as assembled
 };
 
 // Layout 1 to 4 as the program of table 1 to 4; `bulk` routines of a
