@@ -246,5 +246,42 @@ TEST(DerivedOffsetMapsTest, TheGameDerivesKeepsAndUsesTheMaps) {
   EXPECT_EQ(fallback->data(1, 0x0001), 0x0777);
 }
 
+// tiltmania-tool offsets --data FOLDER reports and writes what it derived.
+TEST(DerivedOffsetMapsTest, TheToolReportsAndWritesTheDerivedRows) {
+  test::TempDir game;
+  for (std::size_t t = 0; t < 4; ++t) test::writeBytes(game / ("table" + std::to_string(t + 1) + ".prg"), layouts()[t].program);
+  const std::string tool = test::shellQuote((test::binaryDir() / "tiltmania-tool").string());
+  const std::filesystem::path rows = game / "rows.txt";
+  std::string report;
+  ASSERT_EQ(test::runCommand(tool + " offsets --data " + test::shellQuote(game.path().string()) + " --write " +
+                                 test::shellQuote(rows.string()) + " 2>&1",
+                             &report),
+            0)
+      << report;
+  for (const DerivedTable& table : derived()) {
+    const std::string line = "table " + std::to_string(table.tableIndex + 1) + " (";
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    EXPECT_NE(report.find(std::to_string(table.entries.size()) + " rows and " + std::to_string(table.ranges.size()) +
+                          " ranges derived"),
+              std::string::npos)
+        << report;
+  }
+  EXPECT_NE(report.find("two answers for data " + hex4(layouts()[0].names.at("q_moody"))), std::string::npos) << report;
+  EXPECT_NE(report.find("of the shared code's"), std::string::npos) << report;
+  // Every derived row and range is written, in the form of the built-in rows.
+  const std::vector<std::uint8_t> bytes = test::readBytes(rows);
+  const OffsetMaps written(std::string(bytes.begin(), bytes.end()));
+  for (const DerivedTable& table : derived()) {
+    const int t = table.tableIndex;
+    EXPECT_EQ(written.routineRanges[static_cast<std::size_t>(t - 1)].size(), table.ranges.size());
+    for (const DerivedEntry& e : table.entries) {
+      EXPECT_EQ(OffsetMaps::find(written.group(e.group)[static_cast<std::size_t>(t - 1)], e.carnival), e.offset);
+    }
+  }
+
+  EXPECT_EQ(test::runCommand(tool + " offsets --data " + test::shellQuote((game / "none").string()) + " 2>/dev/null"), 1);
+  EXPECT_EQ(test::runCommand(tool + " offsets --write x 2>/dev/null"), 2);
+}
+
 }  // namespace
 }  // namespace lumen
