@@ -24,7 +24,7 @@ using test::SyntheticTable;
 const std::array<SyntheticTable, 4>& layouts() {
   static const std::array<SyntheticTable, 4> tables = [] {
     std::array<SyntheticTable, 4> t;
-    for (int i = 0; i < 4; ++i) t[static_cast<std::size_t>(i)] = test::syntheticTable(i + 1, 40);
+    for (int i = 0; i < 4; ++i) t[static_cast<std::size_t>(i)] = test::syntheticTable(i + 1, 600);
     return t;
   }();
   return tables;

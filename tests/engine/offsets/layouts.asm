@@ -61,7 +61,7 @@ d_score_digits  equ %3 + 0x04
   s_data  equ 0x19B5
   s_mask  equ 0x2291
   s_font  equ 0x3A10
-  s_sound equ 0x0101
+  s_sound equ 0x1101
   TWEAK   equ 5
 %elif LAYOUT == 2
   DATA_BLOCKS 0x2D10, 0x32C8, 0x4640
@@ -71,7 +71,7 @@ d_score_digits  equ %3 + 0x04
   s_data   equ 0x18CF
   s_mask   equ 0x20A0
   s_font   equ 0x3820
-  s_sound  equ 0x0131
+  s_sound  equ 0x1131
   TWEAK    equ 7
 %elif LAYOUT == 3
   DATA_BLOCKS 0x29C0, 0x2BE0, 0x3E90
@@ -82,7 +82,7 @@ d_score_digits  equ %3 + 0x04
   s_data   equ 0x1896
   s_mask   equ 0x1D51
   s_font   equ 0x3400
-  s_sound  equ 0x0067
+  s_sound  equ 0x1067
   TWEAK    equ 0x0100
 %else
   DATA_BLOCKS 0x3390, 0x3860, 0x4BA0
@@ -92,7 +92,7 @@ d_score_digits  equ %3 + 0x04
   s_data   equ 0x164D
   s_mask   equ 0x26FF
   s_font   equ 0x4100
-  s_sound  equ 0x0145
+  s_sound  equ 0x1145
   TWEAK    equ 9
 %endif
 
