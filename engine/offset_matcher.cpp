@@ -190,14 +190,6 @@ void ProgramCode::noteTargets(std::vector<bool>& entries, std::vector<bool>& not
   }
 }
 
-OffsetMaps DerivedTable::maps() const {
-  OffsetMaps maps("");
-  const auto t = static_cast<std::size_t>(tableIndex - 1);
-  for (const DerivedEntry& e : entries) maps.group(e.group)[t].emplace(e.carnival, e.offset);
-  maps.routineRanges[t] = ranges;
-  return maps;
-}
-
 namespace {
 
 // Pairs the pieces of two programs. A pair is strong when it stands on its
@@ -253,22 +245,25 @@ class PiecePairing {
   // Pairs the pieces whose shape only one piece of each program has (among
   // the unpaired ones when not `first`).
   void anchor(bool first) {
-    std::unordered_map<std::uint64_t, std::vector<int>> shapesA, shapesB;
+    // Per shape: how many pieces of each program have it, and the last one.
+    std::unordered_map<std::uint64_t, std::pair<int, int>> shapesA, shapesB;
+    const auto count = [&](const ProgramCode& code, const std::vector<int>& partner, const std::vector<bool>& contested,
+                           std::unordered_map<std::uint64_t, std::pair<int, int>>& shapes) {
+      for (std::size_t i = 0; i < code.pieces().size(); ++i) {
+        if (!code.pieces()[i].code || (!first && (partner[i] >= 0 || contested[i]))) continue;
+        auto& [n, last] = shapes[code.pieces()[i].shape];
+        ++n;
+        last = static_cast<int>(i);
+      }
+    };
+    count(a_, partnerA_, contestedA_, shapesA);
+    count(b_, partnerB_, contestedB_, shapesB);
     for (std::size_t i = 0; i < a_.pieces().size(); ++i) {
-      if (a_.pieces()[i].code && (first || (partnerA_[i] < 0 && !contestedA_[i]))) {
-        shapesA[a_.pieces()[i].shape].push_back(static_cast<int>(i));
-      }
-    }
-    for (std::size_t j = 0; j < b_.pieces().size(); ++j) {
-      if (b_.pieces()[j].code && (first || (partnerB_[j] < 0 && !contestedB_[j]))) {
-        shapesB[b_.pieces()[j].shape].push_back(static_cast<int>(j));
-      }
-    }
-    for (const auto& [shape, inA] : shapesA) {
-      const auto it = shapesB.find(shape);
-      if (inA.size() != 1 || it == shapesB.end() || it->second.size() != 1) continue;
-      if (a_.pieces()[static_cast<std::size_t>(inA[0])].instructionCount < 2) continue;
-      propose(inA[0], it->second[0], first);
+      const auto inA = shapesA.find(a_.pieces()[i].shape);
+      if (inA == shapesA.end() || inA->second != std::pair(1, static_cast<int>(i))) continue;
+      const auto inB = shapesB.find(a_.pieces()[i].shape);
+      if (inB == shapesB.end() || inB->second.first != 1 || a_.pieces()[i].instructionCount < 2) continue;
+      propose(static_cast<int>(i), inB->second.second, first);
     }
   }
 

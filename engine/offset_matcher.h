@@ -89,9 +89,6 @@ struct DerivedTable {
   std::vector<OffsetConflict> conflicts;
   std::size_t pieces = 0;             // Carnival's pieces of code
   std::size_t pairedPieces = 0;
-
-  // The rows and ranges as OffsetMaps for this table alone.
-  OffsetMaps maps() const;
 };
 
 // Matches Carnival's program (table index 0) against table `tableIndex`'s.

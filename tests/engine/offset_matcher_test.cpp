@@ -41,6 +41,9 @@ const std::array<DerivedTable, 3>& derived() {
   return tables;
 }
 
+// One table's derived rows and ranges as maps.
+OffsetMaps mapsOf(const DerivedTable& table) { return OffsetMaps(derivedRowsText(std::span(&table, 1))); }
+
 std::optional<OffsetKind> kindOfName(const std::string& name) {
   switch (name[0]) {
     case 'r': return OffsetKind::routine;
@@ -87,7 +90,7 @@ struct Score {
 Score score(const DerivedTable& table) {
   const SyntheticTable& a = layouts()[0];
   const SyntheticTable& b = layouts()[static_cast<std::size_t>(table.tableIndex)];
-  const OffsetMaps maps = table.maps();
+  const OffsetMaps maps = mapsOf(table);
   Score s;
   std::ostringstream problems;
   for (const auto& [name, offset] : a.names) {
@@ -142,7 +145,7 @@ TEST(OffsetMatcherTest, AnOffsetWithTwoAnswersIsLeftOutAndReported) {
   std::set<std::uint16_t> places{conflict.answers[0].offset, conflict.answers[1].offset};
   EXPECT_EQ(places, (std::set<std::uint16_t>{layouts()[2].names.at("q_moody"), layouts()[2].names.at("d_other")}));
   EXPECT_FALSE(conflict.answers[0].evidence.empty());
-  EXPECT_FALSE(table.maps().data(2, moody).has_value());
+  EXPECT_FALSE(mapsOf(table).data(2, moody).has_value());
 }
 
 std::string hex4(unsigned value) {
@@ -152,7 +155,7 @@ std::string hex4(unsigned value) {
 }
 
 TEST(DerivedOffsetMapsTest, BuiltInRowsAreChecksAndWin) {
-  const OffsetMaps mine = derived()[0].maps();
+  const OffsetMaps mine = mapsOf(derived()[0]);
   const test::SyntheticTable& a = layouts()[0];
   const test::SyntheticTable& b = layouts()[1];
   const auto in = [&](const char* name) { return hex4(a.names.at(name)); };
