@@ -365,7 +365,10 @@ class PiecePairing {
 // The answers the code gave, by group and Carnival's offset.
 class Answers {
  public:
+  // 0xFFFF stands for "no place" in the rows: an answer naming it is not
+  // kept.
   void add(MapGroup group, std::uint16_t carnival, std::uint16_t offset, std::string evidence) {
+    if (carnival == 0xFFFF || offset == 0xFFFF) return;
     auto& answers = byKey_[{group, carnival}];
     for (const DerivedEntry& e : answers) {
       if (e.offset == offset) return;
@@ -552,7 +555,11 @@ DerivedTable matchPrograms(const ProgramCode& carnival, const ProgramCode& other
            pb[static_cast<std::size_t>(pairing.partnerA(last))].end == pb[static_cast<std::size_t>(pairing.partnerA(last + 1))].start) {
       ++last;
     }
-    result.ranges.push_back({pa[i].start, static_cast<std::uint16_t>(pa[last].end - 1), pb[static_cast<std::size_t>(j)].start});
+    // The rows cannot name offset 0xFFFF: a range stops before it.
+    const RoutineRange range{pa[i].start, static_cast<std::uint16_t>(std::min<std::uint32_t>(pa[last].end - 1, 0xFFFE)),
+                             pb[static_cast<std::size_t>(j)].start};
+    const std::uint32_t targetLast = std::uint32_t{range.target} + (range.last - range.first);
+    if (range.first <= range.last && targetLast < 0xFFFF) result.ranges.push_back(range);
     i = last + 1;
   }
 

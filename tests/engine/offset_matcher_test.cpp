@@ -15,6 +15,7 @@
 #include "engine/program.h"
 #include "support/test_support.h"
 #include "synthetic_tables.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {
@@ -146,6 +147,27 @@ TEST(OffsetMatcherTest, AnOffsetWithTwoAnswersIsLeftOutAndReported) {
   EXPECT_EQ(places, (std::set<std::uint16_t>{layouts()[2].names.at("q_moody"), layouts()[2].names.at("d_other")}));
   EXPECT_FALSE(conflict.answers[0].evidence.empty());
   EXPECT_FALSE(mapsOf(table).data(2, moody).has_value());
+}
+
+// 0xFFFF means "no place" in the rows: a variable at 0xFFFF, or code that
+// runs to the segment's end, is left out rather than written as a row the
+// maps cannot read back.
+TEST(OffsetMatcherTest, OffsetFfffIsNoRow) {
+  std::array<std::vector<std::uint8_t>, 2> programs;
+  for (int t = 0; t < 2; ++t) {
+    test::TableBuilder builder(t);
+    // ret; mov ax,[ffff]; mov ax,[1234 or 1236]; ret
+    const std::vector<std::uint8_t> code{0xC3, 0xA1, 0xFF, 0xFF, 0xA1, static_cast<std::uint8_t>(0x34 + 2 * t), 0x12, 0xC3};
+    for (std::size_t i = 0; i < code.size(); ++i) builder.code(static_cast<std::uint16_t>(0xFFE0 + 0x18 * t + i), code[i]);
+    programs[static_cast<std::size_t>(t)] = builder.build();
+  }
+  const MzImage carnival(programs[0], "TABLE1.PRG");
+  const MzImage other(programs[1], "TABLE2.PRG");
+  const DerivedTable table = matchPrograms(ProgramCode(carnival, Program::dataParagraphOf(0)),
+                                           ProgramCode(other, Program::dataParagraphOf(1)), 1);
+  const OffsetMaps maps = mapsOf(table);
+  EXPECT_EQ(maps.data(1, 0x1234), 0x1236);
+  EXPECT_FALSE(maps.data(1, 0xFFFF).has_value());
 }
 
 std::string hex4(unsigned value) {
