@@ -32,7 +32,9 @@ MzImage::MzImage(Bytes file, std::string name) : name_(std::move(name)), file_(s
     const std::uint64_t entry = relocationTable + 4 * i;
     if (entry + 4 > headerSize) break;
     const std::uint64_t position = std::uint64_t{le16(file_.data() + entry + 2)} * 16 + le16(file_.data() + entry);
-    if (position + 2 <= imageSize_) values.insert(le16(image + position));
+    if (position + 2 > imageSize_) continue;
+    values.insert(le16(image + position));
+    relocations_.push_back(position);
   }
   for (std::uint16_t value : values) {
     const std::uint64_t offset = std::uint64_t{value} * 16;

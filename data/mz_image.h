@@ -30,6 +30,10 @@ class MzImage {
   std::uint16_t entryCs() const { return entryCs_; }
   std::uint16_t entryIp() const { return entryIp_; }
   const std::vector<MzSegment>& segments() const { return segments_; }
+  // Load-image positions of the words that DOS relocates (the segment values
+  // the program holds), in the order of the relocation table; entries that
+  // name a word outside the image are left out.
+  const std::vector<std::uint64_t>& relocations() const { return relocations_; }
 
   // From load-image position segment * 16 + offset to the end of the image.
   std::span<const std::uint8_t> farPointer(std::uint16_t segment, std::uint16_t offset) const;
@@ -43,6 +47,7 @@ class MzImage {
   std::uint16_t entryCs_ = 0;
   std::uint16_t entryIp_ = 0;
   std::vector<MzSegment> segments_;
+  std::vector<std::uint64_t> relocations_;
 };
 
 }  // namespace lumen

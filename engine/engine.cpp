@@ -9,7 +9,8 @@
 
 namespace lumen {
 
-Engine::Engine(std::span<const std::uint8_t> file, int tableIndex) : Program(file, tableIndex) {
+Engine::Engine(std::span<const std::uint8_t> file, int tableIndex, std::shared_ptr<const OffsetMaps> maps)
+    : Program(file, tableIndex, std::move(maps)) {
   for (auto& plane : displayPlanes_) plane.assign(65536, 0);
   slopeZones_[0] = buildSlopeZoneMap(*this, seg<0x4114>(), seg<0x3B74>(), seg<0x7194>());
   slopeZones_[1] = buildSlopeZoneMap(*this, seg<0x7734>(), seg<0x46B4>(), seg<0x7CD4>());

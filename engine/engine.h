@@ -29,7 +29,7 @@ class Engine : public Program {
   // The 15-byte in-memory high-score entries of one table, best first.
   using HighScoreBytes = std::array<std::array<std::uint8_t, 15>, 4>;
 
-  Engine(std::span<const std::uint8_t> file, int tableIndex);
+  Engine(std::span<const std::uint8_t> file, int tableIndex, std::shared_ptr<const OffsetMaps> maps = nullptr);
   ~Engine() override;
 
   // Told of every byte a bound routine writes into the image through a far

@@ -1,18 +1,13 @@
 #include "engine/offset_maps.h"
 
 #include <charconv>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 namespace lumen {
 
 namespace {
-
-std::optional<std::uint16_t> find(const OffsetMaps::Map& map, std::uint16_t x) {
-  const auto it = map.find(x);
-  if (it == map.end()) return std::nullopt;
-  return it->second;
-}
 
 std::vector<std::string_view> splitWords(std::string_view line) {
   std::vector<std::string_view> words;
@@ -50,12 +45,48 @@ std::string_view offsetKindWord(OffsetKind kind) {
   return "offset";
 }
 
-OffsetMaps::OffsetMaps(std::string_view rows) {
+std::string_view mapGroupWord(MapGroup group) {
+  switch (group) {
+    case MapGroup::data: return "data";
+    case MapGroup::secondData: return "data2";
+    case MapGroup::codeVariable: return "codevar";
+    case MapGroup::common: return "common";
+    case MapGroup::routine: return "routine";
+  }
+  return "";
+}
+
+OffsetKind mapGroupKind(MapGroup group) {
+  switch (group) {
+    case MapGroup::data:
+    case MapGroup::secondData: return OffsetKind::data;
+    case MapGroup::codeVariable: return OffsetKind::codeVariable;
+    case MapGroup::common: return OffsetKind::segment;
+    case MapGroup::routine: return OffsetKind::routine;
+  }
+  return OffsetKind::data;
+}
+
+OffsetMaps::PerTable& OffsetMaps::group(MapGroup g) {
+  switch (g) {
+    case MapGroup::data: return dataMap;
+    case MapGroup::secondData: return secondDataMap;
+    case MapGroup::codeVariable: return codeVariableMap;
+    case MapGroup::common: return commonMap;
+    case MapGroup::routine: return routineMap;
+  }
+  return dataMap;
+}
+
+const OffsetMaps::PerTable& OffsetMaps::group(MapGroup g) const { return const_cast<OffsetMaps*>(this)->group(g); }
+
+OffsetMaps::OffsetMaps(std::string_view text) {
   int lineNumber = 0;
-  while (!rows.empty()) {
-    const std::size_t end = rows.find('\n');
-    std::string_view line = rows.substr(0, end);
-    rows = end == std::string_view::npos ? std::string_view() : rows.substr(end + 1);
+  std::set<std::pair<MapGroup, std::uint16_t>> keys;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++lineNumber;
     if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const auto words = splitWords(line);
@@ -74,25 +105,24 @@ OffsetMaps::OffsetMaps(std::string_view rows) {
       routineRanges[static_cast<std::size_t>(words[1][0] - '2')].push_back({v[0], v[1], v[2]});
       continue;
     }
-    PerTable* group = nullptr;
-    if (words[0] == "data") group = &dataMap;
-    else if (words[0] == "data2") group = &secondDataMap;
-    else if (words[0] == "codevar") group = &codeVariableMap;
-    else if (words[0] == "common") group = &commonMap;
-    else if (words[0] == "routine") group = &routineMap;
-    else bad("unknown group");
+    std::optional<MapGroup> groupName;
+    for (const MapGroup g : {MapGroup::data, MapGroup::secondData, MapGroup::codeVariable, MapGroup::common,
+                             MapGroup::routine}) {
+      if (words[0] == mapGroupWord(g)) groupName = g;
+    }
+    if (!groupName) bad("unknown group");
+    PerTable* const maps = &group(*groupName);
     if (words.size() != 5) bad("a row has four offsets");
     std::uint16_t v[4];
     for (int k = 0; k < 4; ++k) {
       if (!parseOffset(words[1 + k], v[k])) bad("bad offset");
     }
     if (v[0] == 0xFFFF) bad("a row needs Carnival's offset");
+    if (!keys.emplace(*groupName, v[0]).second) bad("offset listed twice in its group");
     for (std::size_t t = 0; t < 3; ++t) {
-      if ((*group)[t].contains(v[0])) bad("offset listed twice in its group");
+      if (v[t + 1] != 0xFFFF) (*maps)[t].emplace(v[0], v[t + 1]);
     }
-    for (std::size_t t = 0; t < 3; ++t) {
-      if (v[t + 1] != 0xFFFF) (*group)[t].emplace(v[0], v[t + 1]);
-    }
+    rows.push_back({*groupName, {v[0], v[1], v[2], v[3]}});
   }
 }
 
@@ -114,13 +144,24 @@ std::optional<std::uint16_t> OffsetMaps::codeVariable(int t, std::uint16_t x) co
   return find(commonMap[i], x);
 }
 
-std::optional<std::uint16_t> OffsetMaps::routine(int t, std::uint16_t x) const {
-  const auto i = static_cast<std::size_t>(t - 1);
-  for (const RoutineRange& range : routineRanges[i]) {
+std::optional<std::uint16_t> OffsetMaps::find(const Map& map, std::uint16_t x) {
+  const auto it = map.find(x);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::uint16_t> OffsetMaps::inRange(int t, std::uint16_t x) const {
+  for (const RoutineRange& range : routineRanges[static_cast<std::size_t>(t - 1)]) {
     if (range.first <= x && x <= range.last) {
       return static_cast<std::uint16_t>(range.target + (x - range.first));
     }
   }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> OffsetMaps::routine(int t, std::uint16_t x) const {
+  const auto i = static_cast<std::size_t>(t - 1);
+  if (auto v = inRange(t, x)) return v;
   if (auto v = find(routineMap[i], x)) return v;
   return find(commonMap[i], x);
 }

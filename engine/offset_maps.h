@@ -24,6 +24,20 @@ struct RoutineRange {
   std::uint16_t target;
 };
 
+// The groups of maps, named in the rows as "data", "data2", "codevar",
+// "common" and "routine".
+enum class MapGroup : std::uint8_t { data, secondData, codeVariable, common, routine };
+std::string_view mapGroupWord(MapGroup group);
+// The kind of lookup that answers for a group's offsets.
+OffsetKind mapGroupKind(MapGroup group);
+
+// One row as written: Carnival's offset and the offsets in tables 2 to 4,
+// 0xFFFF where a table has no place for it.
+struct MapRow {
+  MapGroup group;
+  std::array<std::uint16_t, 4> offsets;
+};
+
 class OffsetMaps {
  public:
   using Map = std::unordered_map<std::uint16_t, std::uint16_t>;
@@ -36,7 +50,7 @@ class OffsetMaps {
 
   // Builds maps from rows in the text form of engine/offset_map.txt; throws
   // std::invalid_argument naming the line for a malformed or repeated row.
-  explicit OffsetMaps(std::string_view rows);
+  explicit OffsetMaps(std::string_view text);
 
   // Lookups for table index t (1 to 3); nothing when the table has no place.
   std::optional<std::uint16_t> data(int t, std::uint16_t x) const;
@@ -45,12 +59,22 @@ class OffsetMaps {
   std::optional<std::uint16_t> segment(int t, std::uint16_t x) const;
   std::optional<std::uint16_t> lookup(OffsetKind kind, int t, std::uint16_t x) const;
 
+  // The routine ranges of table index t that hold x, the first one in list
+  // order answering.
+  std::optional<std::uint16_t> inRange(int t, std::uint16_t x) const;
+  static std::optional<std::uint16_t> find(const Map& map, std::uint16_t x);
+
+  PerTable& group(MapGroup g);
+  const PerTable& group(MapGroup g) const;
+
   PerTable dataMap;
   PerTable secondDataMap;
   PerTable codeVariableMap;
   PerTable commonMap;
   PerTable routineMap;
   std::array<std::vector<RoutineRange>, 3> routineRanges;
+  // The rows in the order they were read, "-" included.
+  std::vector<MapRow> rows;
 };
 
 // The rows of the supported release that are known (engine/offset_map.txt).

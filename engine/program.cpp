@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "data/bytes.h"
 #include "data/data_error.h"
@@ -16,14 +17,17 @@ constexpr std::array<std::uint16_t, 4> dataParagraphs{0x19B5, 0x18CF, 0x1896, 0x
 constexpr std::size_t segmentSize = 65536;
 }  // namespace
 
-Program::Program(std::span<const std::uint8_t> file, int tableIndex)
+std::uint16_t Program::dataParagraphOf(int tableIndex) { return dataParagraphs[static_cast<std::size_t>(tableIndex & 3)]; }
+
+Program::Program(std::span<const std::uint8_t> file, int tableIndex, std::shared_ptr<const OffsetMaps> maps)
     : routines(8),
       tableIndex_(tableIndex & 3),
       dataSegment_(segmentSize, 0),
-      codeSegment_(segmentSize, 0) {
+      codeSegment_(segmentSize, 0),
+      maps_(std::move(maps)) {
   routines.max_load_factor(1.0f);
   if (file.size() < 512 || file[0] != 'M' || file[1] != 'Z') throw DataError("not a table program");
-  dataParagraph_ = dataParagraphs[static_cast<std::size_t>(tableIndex_)];
+  dataParagraph_ = dataParagraphOf(tableIndex_);
 
   // The header is taken as it stands, but a header or relocation table that
   // reaches past the file is not a program of the game.
@@ -103,30 +107,30 @@ void Program::noPlace(const char* kind, std::uint16_t x) const {
 
 std::uint16_t Program::data(std::uint16_t x) const {
   if (tableIndex_ == 0) return x;
-  if (auto v = OffsetMaps::instance().data(tableIndex_, x)) return *v;
+  if (auto v = maps().data(tableIndex_, x)) return *v;
   noPlace("data", x);
 }
 
 std::uint16_t Program::codeVariable(std::uint16_t x) const {
   if (tableIndex_ == 0) return x;
-  if (auto v = OffsetMaps::instance().codeVariable(tableIndex_, x)) return *v;
+  if (auto v = maps().codeVariable(tableIndex_, x)) return *v;
   noPlace("code variable", x);
 }
 
 std::uint16_t Program::routine(std::uint16_t x) const {
   if (tableIndex_ == 0) return x;
-  if (auto v = OffsetMaps::instance().routine(tableIndex_, x)) return *v;
+  if (auto v = maps().routine(tableIndex_, x)) return *v;
   noPlace("routine", x);
 }
 
 std::uint16_t Program::segment(std::uint16_t x) const {
   if (tableIndex_ == 0) return static_cast<std::uint16_t>(x + loadSegment);
-  if (auto v = OffsetMaps::instance().segment(tableIndex_, x)) return static_cast<std::uint16_t>(*v + loadSegment);
+  if (auto v = maps().segment(tableIndex_, x)) return static_cast<std::uint16_t>(*v + loadSegment);
   noPlace("segment", x);
 }
 
 bool Program::hasRoutine(std::uint16_t x) const {
-  return tableIndex_ == 0 || OffsetMaps::instance().routine(tableIndex_, x).has_value();
+  return tableIndex_ == 0 || maps().routine(tableIndex_, x).has_value();
 }
 
 }  // namespace lumen

@@ -5,6 +5,7 @@
 // program uses; every offset wraps at 16 bits inside its segment.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -22,11 +23,16 @@ class Program {
   static constexpr std::uint16_t codeSegmentValue = 0x0820;
 
   // Loads the program file; throws DataError for a file that is not a table
-  // program or whose image does not reach the table's data paragraph.
-  Program(std::span<const std::uint8_t> file, int tableIndex);
+  // program or whose image does not reach the table's data paragraph. Tables
+  // 2 to 4 translate Carnival's offsets through `maps`, the built-in maps
+  // when none are given.
+  Program(std::span<const std::uint8_t> file, int tableIndex, std::shared_ptr<const OffsetMaps> maps = nullptr);
   virtual ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
+
+  // The paragraph of the load image where a table's data segment begins.
+  static std::uint16_t dataParagraphOf(int tableIndex);
 
   int tableIndex() const { return tableIndex_; }
   int tableNumber() const { return tableIndex_ + 1; }
@@ -129,12 +135,14 @@ class Program {
 
  private:
   [[noreturn]] void noPlace(const char* kind, std::uint16_t x) const;
+  const OffsetMaps& maps() const { return maps_ ? *maps_ : OffsetMaps::instance(); }
 
   int tableIndex_;
   std::vector<std::uint8_t> dataSegment_;
   std::vector<std::uint8_t> codeSegment_;
   std::vector<std::uint8_t> loadImage_;
   std::uint16_t dataParagraph_ = 0;
+  std::shared_ptr<const OffsetMaps> maps_;
 };
 
 }  // namespace lumen

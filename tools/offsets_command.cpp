@@ -1,9 +1,18 @@
 // tiltmania-tool offsets: how much of Carnival's shared code the offset maps
-// can place in each other table. The offsets come from the shared code itself
-// (each access notes its offset, see engine/shared_offsets.h).
+// can place in each other table, from the built-in rows or from maps derived
+// from a copy of the game's table programs. The offsets come from the shared
+// code itself (each access notes its offset, see engine/shared_offsets.h).
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/files.h"
+#include "data/data_error.h"
+#include "data/game_files.h"
+#include "engine/derived_offset_maps.h"
 #include "engine/engine.h"
 #include "engine/offset_maps.h"
 #include "engine/shared_offsets.h"
@@ -28,31 +37,108 @@ void linkSharedCode() {
   linkIn(&lumen::Engine::setScrolling);
 }
 
-int runOffsets(std::span<const std::string> arguments) {
-  if (!arguments.empty()) {
-    std::fprintf(stderr, "usage: tiltmania-tool offsets\n");
-    return 2;
+// How many of the shared code's offsets each table can place, and which not.
+void reportCoverage(const lumen::OffsetMaps& maps, int t, const std::vector<lumen::SharedOffset>& offsets) {
+  std::size_t placed = 0;
+  for (const auto& o : offsets) placed += maps.lookup(o.kind, t, o.offset).has_value() ? 1 : 0;
+  std::printf("  %zu of the shared code's %zu offsets have a place; without a place:\n", placed, offsets.size());
+  for (const auto& o : offsets) {
+    if (maps.lookup(o.kind, t, o.offset)) continue;
+    const auto kind = lumen::offsetKindWord(o.kind);
+    std::printf("    %.*s %04x\n", static_cast<int>(kind.size()), kind.data(), o.offset);
   }
-  linkSharedCode();
-  const std::array<const char*, 3> names{"Turbo Jam", "Quiz Night", "Graveyard"};
-  const auto offsets = lumen::sharedOffsets();
-  const lumen::OffsetMaps& maps = lumen::OffsetMaps::instance();
-  std::printf("the shared code uses %zu of Carnival's offsets\n", offsets.size());
-  for (int t = 1; t <= 3; ++t) {
-    std::size_t placed = 0;
-    for (const auto& o : offsets) placed += maps.lookup(o.kind, t, o.offset).has_value() ? 1 : 0;
-    std::printf("table %d (%s): %zu of %zu have a place; missing:\n", t + 1, names[static_cast<std::size_t>(t - 1)],
-                placed, offsets.size());
-    for (const auto& o : offsets) {
-      if (maps.lookup(o.kind, t, o.offset)) continue;
-      const auto kind = lumen::offsetKindWord(o.kind);
-      std::printf("  %.*s %04x\n", static_cast<int>(kind.size()), kind.data(), o.offset);
+}
+
+const std::array<const char*, 3> tableNames{"Turbo Jam", "Quiz Night", "Graveyard"};
+
+// Derives the maps from the four table programs in `folder`.
+int deriveFrom(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& output) {
+  std::array<lumen::Bytes, 4> programs;
+  for (int t = 0; t < 4; ++t) {
+    const std::string name = "TABLE" + std::to_string(t + 1) + ".PRG";
+    const auto path = lumen::findFile(folder, name);
+    std::optional<lumen::Bytes> bytes = path ? lumen::readFile(*path) : std::nullopt;
+    if (!bytes) {
+      std::fprintf(stderr, "offsets: cannot read %s in %s\n", name.c_str(), lumen::pathText(folder).c_str());
+      return 1;
     }
+    programs[static_cast<std::size_t>(t)] = std::move(*bytes);
+  }
+  std::array<lumen::DerivedTable, 3> tables;
+  try {
+    tables = lumen::deriveTables(programs);
+  } catch (const lumen::DataError& e) {
+    std::fprintf(stderr, "offsets: %s\n", e.what());
+    return 1;
+  }
+  const std::string text = lumen::derivedRowsText(
+      tables, "# Offset maps of tables 2 to 4 derived from the table programs in " + lumen::pathText(folder) + "\n");
+  const lumen::OffsetMaps derived(text);
+  const lumen::OffsetMaps& builtIn = lumen::OffsetMaps::instance();
+  const lumen::OffsetMaps combined = lumen::combineMaps(builtIn, derived);
+  const auto offsets = lumen::sharedOffsets();
+  for (const lumen::DerivedTable& table : tables) {
+    const int t = table.tableIndex;
+    std::printf("table %d (%s): %zu rows and %zu ranges derived, %zu of Carnival's %zu pieces of code paired\n", t + 1,
+                tableNames[static_cast<std::size_t>(t - 1)], table.entries.size(), table.ranges.size(),
+                table.pairedPieces, table.pieces);
+    for (const std::string& why : lumen::contradictions(builtIn, derived, t)) {
+      std::printf("  refused: they contradict %s\n", why.c_str());
+    }
+    for (const lumen::OffsetConflict& conflict : table.conflicts) {
+      const auto group = lumen::mapGroupWord(conflict.group);
+      std::printf("  two answers for %.*s %04x:", static_cast<int>(group.size()), group.data(), conflict.carnival);
+      for (const lumen::DerivedEntry& answer : conflict.answers) {
+        std::printf(" %04x (%s)", answer.offset, answer.evidence.c_str());
+      }
+      std::printf("\n");
+    }
+    reportCoverage(combined, t, offsets);
+  }
+  if (output) {
+    if (!lumen::writeFileAtomically(*output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+      std::fprintf(stderr, "offsets: cannot write %s\n", lumen::pathText(*output).c_str());
+      return 1;
+    }
+    std::printf("rows and ranges written to %s\n", lumen::pathText(*output).c_str());
   }
   return 0;
 }
 
-const lumen::ToolCommand registration{"offsets", "offsets  how many of Carnival's shared offsets tables 2 to 4 can place",
-                                      &runOffsets};
+int runOffsets(std::span<const std::string> arguments) {
+  std::optional<std::filesystem::path> folder;
+  std::optional<std::filesystem::path> output;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const bool hasValue = i + 1 < arguments.size();
+    if (arguments[i] == "--data" && hasValue) {
+      folder = arguments[++i];
+    } else if (arguments[i] == "--write" && hasValue) {
+      output = arguments[++i];
+    } else {
+      folder.reset();
+      output.reset();
+      break;
+    }
+  }
+  if ((!arguments.empty() && !folder) || (output && !folder)) {
+    std::fprintf(stderr, "usage: tiltmania-tool offsets [--data FOLDER [--write FILE]]\n");
+    return 2;
+  }
+  linkSharedCode();
+  if (folder) return deriveFrom(*folder, output);
+  const auto offsets = lumen::sharedOffsets();
+  std::printf("the shared code uses %zu of Carnival's offsets\n", offsets.size());
+  for (int t = 1; t <= 3; ++t) {
+    std::printf("table %d (%s), built-in rows:\n", t + 1, tableNames[static_cast<std::size_t>(t - 1)]);
+    reportCoverage(lumen::OffsetMaps::instance(), t, offsets);
+  }
+  return 0;
+}
+
+const lumen::ToolCommand registration{
+    "offsets",
+    "offsets [--data FOLDER [--write FILE]]  where tables 2 to 4 place Carnival's shared offsets; with --data, "
+    "derived from the table programs in FOLDER (--write saves every derived row and range)",
+    &runOffsets};
 
 }  // namespace

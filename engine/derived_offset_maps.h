@@ -1,0 +1,49 @@
+#pragma once
+// The offset maps of Turbo Jam, Quiz Night and Graveyard derived from the
+// player's own four table programs, checked against the built-in rows,
+// combined with them and kept in the per-user folder under the programs'
+// SHA-256 digests, so that the matching runs once per copy of the game.
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/files.h"
+#include "data/game_files.h"
+#include "engine/offset_maps.h"
+#include "engine/offset_matcher.h"
+
+namespace lumen {
+
+// Matches Carnival's program (the first of the four files) against each of
+// the other three. Throws DataError for a file that is not an MZ program.
+std::array<DerivedTable, 3> deriveTables(const std::array<Bytes, 4>& programs);
+
+// Every derived row and range of the three tables in the text form of
+// engine/offset_map.txt ("-" where a table's offset was not found), after
+// the given header lines.
+std::string derivedRowsText(std::span<const DerivedTable> tables, std::string_view header = {});
+
+// The built-in rows and ranges that derived maps contradict for table index
+// t (1 to 3), one text per row naming it; empty when they agree.
+std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetMaps& derived, int t);
+
+// The built-in maps with the derived rows added where the built-in ones say
+// nothing (built-in rows always win). A table whose derived maps contradict a
+// built-in row keeps the built-in maps alone; each such row is logged.
+OffsetMaps combineMaps(const OffsetMaps& builtIn, const OffsetMaps& derived);
+
+// The maps a table screen of table index t plays with: for tables 2 to 4 the
+// combined maps, derived at the first start and then read from the per-user
+// folder; nothing (the built-in maps) for Carnival. When the programs cannot
+// be read the built-in maps alone serve, and the table fails as before on
+// the first offset they lack.
+std::shared_ptr<const OffsetMaps> mapsFor(int tableIndex, const GameFiles& files, const std::filesystem::path& perUser,
+                                          const OffsetMaps& builtIn = OffsetMaps::instance());
+
+// Where mapsFor keeps the derived rows for these four programs' digests.
+std::filesystem::path derivedMapsPath(const std::filesystem::path& perUser, const std::array<std::string, 4>& digests);
+
+}  // namespace lumen
