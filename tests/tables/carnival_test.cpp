@@ -285,6 +285,29 @@ TEST_F(CarnivalTest, LeavingTheShooterLaneClosesThePlayersKeys) {
   EXPECT_EQ(t->dataByte(0x230A), 1);
 }
 
+TEST_F(CarnivalTest, ShotsStraightFromTheShooterLaneGiveTheirAccumulators) {
+  t.passZone(0x25C2);
+  t.passZone(0x1B29);
+  EXPECT_EQ(digitsAt(*t, 0x00DC), "000000010000");
+  EXPECT_EQ(t->dataWord(0x00AA), 0);  // one straight shot only
+  EXPECT_TRUE(lit(*t, 42));
+  EXPECT_EQ(t->dataByte(0x3398), 0);
+  t->setDataWord(0x00AA, 300);
+  t.passZone(0x29E9);
+  EXPECT_EQ(digitsAt(*t, 0x00E8), "000000010000");
+  EXPECT_TRUE(lit(*t, 44));
+  // Twice on the first count: DW 00AE 0 to 2.
+  EXPECT_EQ(t->dataWord(0x00AE), 2);
+  EXPECT_EQ(digitsAt(*t, 0x00B0), "000000002000");
+  // Without the window nothing of the kind.
+  t->setDataWord(0x00AA, 0);
+  t->setDataWord(0x05AB, 0);
+  t->lampOff(42);
+  t.passZone(0x1B29);
+  EXPECT_EQ(digitsAt(*t, 0x00DC), "000000010000");
+  EXPECT_FALSE(lit(*t, 42));
+}
+
 TEST_F(CarnivalTest, TiltKillsTheFlippersAndDarkensTheLampsKeepingTheirStates) {
   t->lampOn(1);
   t->flushLampQueue();
