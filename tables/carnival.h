@@ -92,6 +92,8 @@ class Carnival : public Flow {
   void holdTask();
   void centreHole();
   void upperHole();
+  void shotAward(bool straight, std::uint16_t accumulator, std::uint16_t scoreRecord, std::uint16_t lamp,
+                 std::uint16_t specialRecord);
   void ladderShot();
   void countShot();
 };

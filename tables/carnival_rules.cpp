@@ -646,28 +646,21 @@ void Carnival::loopOneWay() {
   setDw(0x05AD, 600);
   setDw(0x05AB, 300);
   d(0x00C8) = static_cast<std::uint8_t>(d(0x00C8) + 1);
-  switch (d(0x00C8)) {
-    case 1:
-      stopBlinking(26);
-      showLamp(26, true);
-      blinkLamp(25, 0, 9);
-      record(0x0825);
-      break;
-    case 2:
-      stopBlinking(25);
-      showLamp(25, true);
-      blinkLamp(19, 0, 9);
-      record(0x0841);
-      break;
-    case 3:
-      d(0x00C8) = 0;
-      stopBlinking(19);
-      for (const std::uint16_t lamp : {19, 25, 26}) blinkLamp(lamp, 0, 2);
-      record(0x085D);
-      startTask(0x1880);
-      d(0x00C9) = 255;
-      break;
-    default: break;
+  const std::uint8_t loops = d(0x00C8);
+  if (loops == 1 || loops == 2) {
+    // Lamp 26, then 25, lit; the next of the three blinks.
+    const std::uint16_t done = loops == 1 ? 26 : 25;
+    stopBlinking(done);
+    showLamp(done, true);
+    blinkLamp(loops == 1 ? 25 : 19, 0, 9);
+    record(loops == 1 ? 0x0825 : 0x0841);
+  } else if (loops == 3) {
+    d(0x00C8) = 0;
+    stopBlinking(19);
+    for (const std::uint16_t lamp : {19, 25, 26}) blinkLamp(lamp, 0, 2);
+    record(0x085D);
+    startTask(0x1880);
+    d(0x00C9) = 255;
   }
   collectLoopAwards();
 }
@@ -734,21 +727,31 @@ void Carnival::loopOtherWay() {
   }
 }
 
+// A shot straight from the shooter lane (within DW 00AA's window) adds its
+// growing accumulator to the score and lights its special; within DW 05AB's
+// window it lights only the special.
+void Carnival::shotAward(bool straight, std::uint16_t accumulator, std::uint16_t scoreRecord, std::uint16_t lamp,
+                         std::uint16_t specialRecord) {
+  if (straight) {
+    add(accumulator, 0x016C);
+    add(0x45B6, accumulator);
+    record(scoreRecord);
+    d(0x3398) = 255;  // the shot's own awards are held back
+    special(lamp, specialRecord);
+  } else if (dw(0x05AB) != 0) {
+    special(lamp, specialRecord);
+  }
+}
+
 void Carnival::ladderShot() {
   growAwardValue();
   modeBAccumulates();
-  if (dw(0x00AA) != 0) {
-    // Straight from the shooter lane: the double award.
+  const bool straight = dw(0x00AA) != 0;
+  if (straight) {
     growAwardValue();
     setDw(0x00AA, 0);
-    add(0x00DC, 0x016C);
-    add(0x45B6, 0x00DC);
-    record(0x0B70);
-    d(0x3398) = 255;
-    special(42, 0x070D);
-  } else if (dw(0x05AB) != 0) {
-    special(42, 0x070D);
   }
+  shotAward(straight, 0x00DC, 0x0B70, 42, 0x070D);
   if (lampLit(12)) {
     record(0x07D1);
     setDw(0x00A8, 1440);
@@ -946,17 +949,12 @@ void Carnival::ramp() {
 
 void Carnival::countShot() {
   modeBAccumulates();
-  if (dw(0x00AA) != 0) {
+  const bool straight = dw(0x00AA) != 0;
+  if (straight) {
     growAwardValue();
     growAwardValue();
-    add(0x00E8, 0x016C);
-    add(0x45B6, 0x00E8);
-    record(0x0B54);
-    d(0x3398) = 255;
-    special(44, 0x0745);
-  } else if (dw(0x05AB) != 0) {
-    special(44, 0x0745);
   }
+  shotAward(straight, 0x00E8, 0x0B54, 44, 0x0745);
   if (d(0x009A) == 255) {
     setDw(0x00AE, static_cast<std::uint16_t>(dw(0x00AE) + 5));
     add(0x00B0, 0x013C);

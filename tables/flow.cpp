@@ -2,7 +2,7 @@
 // game over, and Flow's own operations that the tables may replace.
 #include "tables/flow.h"
 
-#include "tables/scoring.h"
+#include <algorithm>
 
 namespace lumen {
 

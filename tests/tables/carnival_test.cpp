@@ -247,6 +247,67 @@ TEST_F(CarnivalTest, TheAwardHoleDrawsAnAwardOnceItsSequenceHasBeenShown) {
   EXPECT_NE(t->dataByte(0x230A), 62);
 }
 
+TEST_F(CarnivalTest, TheFiveSpecialsDuringAModeStartTheNextModeAfterIt) {
+  // Mode B runs; lamps 42 to 45 are lit; completing the lanes lights 46.
+  t->dataByte(0x33E2) = 255;
+  t->dataByte(0x05B2) = 255;
+  for (const std::uint8_t lamp : {42, 43, 44, 45}) t->lampOn(lamp);
+  for (const std::uint16_t lane : {0x26CE, 0x272B, 0x2788, 0x27E5}) t.passZone(lane);
+  EXPECT_TRUE(lit(*t, 46));
+  EXPECT_EQ(t->dataByte(0x00CB), 255);  // mode A waits
+  EXPECT_EQ(t->dataByte(0x05B1), 0);
+  // The countdown reaches "*0": mode B ends ...
+  t->dataByte(0x36F3) = '*';
+  t->dataByte(0x36F4) = 55;
+  t->call(0x2DDC);
+  EXPECT_EQ(t->dataByte(0x33E2), 0);
+  EXPECT_EQ(t->dataByte(0x05B2), 0);
+  EXPECT_EQ(t->dataByte(0x00CB), 0);
+  // ... and mode A starts 400 frames later, its lamps 42 to 46 off.
+  const int frames = t.framesUntil([&] { return t->dataByte(0x05B1) == 255; }, 1000);
+  EXPECT_EQ(frames, 401);
+  EXPECT_EQ(t->dataByte(0x33E2), 255);
+  EXPECT_TRUE(blinking(*t, 32));
+  for (const std::uint8_t lamp : {42, 43, 44, 45, 46}) EXPECT_FALSE(lit(*t, lamp));
+}
+
+TEST_F(CarnivalTest, LeavingTheShooterLaneClosesThePlayersKeys) {
+  t->dataByte(0x33E3) = 255;
+  t.passZone(0x2264);  // not from the lane: nothing
+  EXPECT_EQ(t->dataByte(0x33E3), 255);
+  t.passZone(0x25C2);
+  EXPECT_EQ(t->dataByte(0x338A), 0);  // no more launches
+  EXPECT_EQ(t->dataWord(0x00AA), 300);
+  EXPECT_EQ(t->dataByte(0x33E3), 255);
+  t.passZone(0x2264);
+  EXPECT_EQ(t->dataByte(0x33E3), 0);
+  EXPECT_EQ(t->dataByte(0x33E0), 0);
+  EXPECT_EQ(t->dataByte(0x230A), 1);
+}
+
+TEST_F(CarnivalTest, ShotsStraightFromTheShooterLaneGiveTheirAccumulators) {
+  t.passZone(0x25C2);
+  t.passZone(0x1B29);
+  EXPECT_EQ(digitsAt(*t, 0x00DC), "000000010000");
+  EXPECT_EQ(t->dataWord(0x00AA), 0);  // one straight shot only
+  EXPECT_TRUE(lit(*t, 42));
+  EXPECT_EQ(t->dataByte(0x3398), 0);
+  t->setDataWord(0x00AA, 300);
+  t.passZone(0x29E9);
+  EXPECT_EQ(digitsAt(*t, 0x00E8), "000000010000");
+  EXPECT_TRUE(lit(*t, 44));
+  // Twice on the first count: DW 00AE 0 to 2.
+  EXPECT_EQ(t->dataWord(0x00AE), 2);
+  EXPECT_EQ(digitsAt(*t, 0x00B0), "000000002000");
+  // Without the window nothing of the kind.
+  t->setDataWord(0x00AA, 0);
+  t->setDataWord(0x05AB, 0);
+  t->lampOff(42);
+  t.passZone(0x1B29);
+  EXPECT_EQ(digitsAt(*t, 0x00DC), "000000010000");
+  EXPECT_FALSE(lit(*t, 42));
+}
+
 TEST_F(CarnivalTest, TiltKillsTheFlippersAndDarkensTheLampsKeepingTheirStates) {
   t->lampOn(1);
   t->flushLampQueue();
