@@ -3,6 +3,7 @@
 // (48000 frames a second, stereo, 16-bit, nearest sample, no ramping).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,26 +33,33 @@ void playerInProcess(benchmark::State& state) {
 }
 BENCHMARK(playerInProcess)->Unit(benchmark::kMillisecond);
 
-void musicTool(benchmark::State& state) {
-  lumen::test::TempDir dir;
-  const std::string command = lumen::test::shellQuote((lumen::test::binaryDir() / "tiltmania-tool").string()) +
-                              " music " + module() + " " + lumen::test::shellQuote((dir / "song.wav").string()) +
-                              " >/dev/null";
+// Runs a command once an iteration; it must succeed.
+void runEach(benchmark::State& state, const std::string& command) {
   for (auto _ : state) {
-    if (lumen::test::runCommand(command) != 0) state.SkipWithError("the music tool failed");
+    if (lumen::test::runCommand(command) != 0) state.SkipWithError(("failed: " + command).c_str());
   }
 }
-BENCHMARK(musicTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void openmpt123(benchmark::State& state) {
-  const std::string command =
-      "openmpt123 --batch --quiet --samplerate 48000 --channels 2 --no-float --filter 1 --ramping 0 --dither 0 "
-      "--stereo 100 --ctl render.resampler.emulate_amiga=0 --stdout " + module() + " >/dev/null 2>&1";
-  for (auto _ : state) {
-    if (lumen::test::runCommand(command) != 0) state.SkipWithError("openmpt123 failed");
-  }
+std::string musicTool(const std::string& module, const std::filesystem::path& out, const std::string& options) {
+  return lumen::test::shellQuote((lumen::test::binaryDir() / "tiltmania-tool").string()) + " music " + module + " " +
+         lumen::test::shellQuote(out.string()) + options + " >/dev/null";
 }
-BENCHMARK(openmpt123)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// openmpt123 with the player's plain settings.
+const std::string openmpt123Plain =
+    "openmpt123 --batch --quiet --samplerate 48000 --channels 2 --no-float --filter 1 --ramping 0 --dither 0 "
+    "--stereo 100 --ctl render.resampler.emulate_amiga=0 ";
+
+void musicToolWholeSong(benchmark::State& state) {
+  lumen::test::TempDir dir;
+  runEach(state, musicTool(module(), dir / "song.wav", ""));
+}
+BENCHMARK(musicToolWholeSong)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void openmpt123WholeSong(benchmark::State& state) {
+  runEach(state, openmpt123Plain + "--stdout " + module() + " >/dev/null 2>&1");
+}
+BENCHMARK(openmpt123WholeSong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Five minutes of a longer song written to a WAV file by both, the file
 // written as it is made (the tool's peak memory stays the same for any length).
@@ -61,24 +69,14 @@ std::string longModule() { return lumen::test::shellQuote((lumen::test::testData
 
 void musicToolFiveMinutesToFile(benchmark::State& state) {
   lumen::test::TempDir dir;
-  const std::string command = lumen::test::shellQuote((lumen::test::binaryDir() / "tiltmania-tool").string()) +
-                              " music " + longModule() + " " + lumen::test::shellQuote((dir / "song.wav").string()) +
-                              " --seconds 300 >/dev/null";
-  for (auto _ : state) {
-    if (lumen::test::runCommand(command) != 0) state.SkipWithError("the music tool failed");
-  }
+  runEach(state, musicTool(longModule(), dir / "song.wav", " --seconds 300"));
 }
 BENCHMARK(musicToolFiveMinutesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void openmpt123FiveMinutesToFile(benchmark::State& state) {
   lumen::test::TempDir dir;
-  const std::string command =
-      "openmpt123 --batch --quiet --samplerate 48000 --channels 2 --no-float --filter 1 --ramping 0 --dither 0 "
-      "--stereo 100 --ctl render.resampler.emulate_amiga=0 --end-time 300 --force -o " +
-      lumen::test::shellQuote((dir / "song.wav").string()) + " " + longModule() + " >/dev/null 2>&1";
-  for (auto _ : state) {
-    if (lumen::test::runCommand(command) != 0) state.SkipWithError("openmpt123 failed");
-  }
+  runEach(state, openmpt123Plain + "--end-time 300 --force -o " + lumen::test::shellQuote((dir / "song.wav").string()) +
+                     " " + longModule() + " >/dev/null 2>&1");
 }
 BENCHMARK(openmpt123FiveMinutesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

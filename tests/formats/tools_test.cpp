@@ -107,8 +107,9 @@ TEST(UnzipTool, FlushesAroundTheRename) {
   std::string output;
   ASSERT_EQ(runTool("unzip " + test::shellQuote((dir / "game.zip").string()) + " " + test::shellQuote(out.string()),
                     &output), 0);
+  // The leak check at exit cannot run under a tracer.
   ASSERT_EQ(test::runCommand("strace -f -e trace=fsync,rename,renameat,renameat2 -o " +
-                             test::shellQuote((dir / "trace").string()) + " " +
+                             test::shellQuote((dir / "trace").string()) + " env ASAN_OPTIONS=detect_leaks=0 " +
                              tool("unzip " + test::shellQuote((dir / "game.zip").string()) + " " +
                                   test::shellQuote(out.string())) + " >/dev/null"),
             0);
