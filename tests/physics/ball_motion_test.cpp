@@ -67,6 +67,19 @@ TEST(BallMotion, AWallBouncesTheBallBackAndAGrazeSlides) {
   EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2EDE)), -350 + 2);
 }
 
+TEST(BallMotion, AProbeBelowTheTableReadsOnButMakesNoContact) {
+  // Row 576 of the wall mask is the first row of the mask after it.
+  auto b = test::carnivalForPhysics();
+  b.maskPixel(0x4114, 107, 0);
+  PhysicsTable t(b.build());
+  t.release(100, 561, 0, 500);
+  BallMotion(*t).subStep();
+  EXPECT_EQ(t->dataByte(0x6892), 1);  // probe 11 hit
+  EXPECT_EQ(t->dataWord(0x6890), 512);
+  EXPECT_EQ(t->dataWord(0x2EF0), 0);  // but no contact
+  EXPECT_EQ(t->dataWord(0x2EEE), 500);
+}
+
 TEST(BallMotion, SpinDecaysTwoAStepWithoutChangingSign) {
   struct Case {
     std::int16_t spin;
