@@ -22,6 +22,21 @@ void wallAtProbe(TableBuilder& b, int x, int y, int n, int material = 6) {
                   material);
 }
 
+TEST(BallMotion, TheStartPreparesTheGamesConstants) {
+  PhysicsTable t(test::carnivalForPhysics().build());
+  t->start({0, 0, 1, 0, 0, 0}, nullptr);
+  // The sine table's bytes swapped: a quarter turn is 16384.
+  EXPECT_EQ(t->dataWord(0x4600 + 2 * 512), 16384);
+  EXPECT_EQ(t->dataWord(0x4A00), 16384);
+  // Five sixths of the speed limits and kicks, and of each surface's word
+  // at +6 (the threshold), rounded toward zero; the other words stay.
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x68A2)), -6000);
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x68AE)), -60);
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x231B + 16 * 6 + 6)), -20);
+  EXPECT_EQ(t->dataWord(0x231B + 16 * 6 + 4), 512);
+  EXPECT_EQ(t->baseFlipperStrengths()[1], 6000);
+}
+
 TEST(BallMotion, ContactAngleIsTheMeanOfTheProbesThatHit) {
   struct Case {
     std::vector<int> probes;
