@@ -1,6 +1,7 @@
 #include "physics/ball_motion.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/engine.h"
 #include "physics/probe_ring.h"

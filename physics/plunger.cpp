@@ -1,5 +1,7 @@
 // The plunger: pulled one step a frame while its key is held, fired the frame
 // after the key goes up.
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace lumen {

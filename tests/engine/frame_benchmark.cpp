@@ -1,9 +1,12 @@
 // One table frame (eight ticks, the main step, the second step, a display
-// tick with a running sequence) on a synthetic Carnival program.
+// tick with a running sequence) on a synthetic Carnival program, and one on
+// the demo table with the ball in play.
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.h"
 #include "tests/engine/stand_ins.h"
+#include "tests/physics/physics_table.h"
+#include "tools/builders/demo_carnival.h"
 #include "tools/builders/table_builder.h"
 
 namespace {
@@ -30,5 +33,22 @@ void frame(benchmark::State& state) {
   }
 }
 BENCHMARK(frame);
+
+// A frame of the demo table with the real physics: the ball thrown across
+// the playfield again every four seconds, both flippers held up.
+void ballFrame(benchmark::State& state) {
+  lumen::test::PhysicsTable t(lumen::test::demoCarnival());
+  t->start({0, 0, 1, 0, 0, 0}, nullptr);
+  t.inGame();
+  t.key(0x2A, true);
+  t.key(0x36, true);
+  int frames = 0;
+  for (auto _ : state) {
+    if (frames++ % 240 == 0) t.release(60, 100, 1500, 400);
+    t->frame();
+    t.log.calls.clear();
+  }
+}
+BENCHMARK(ballFrame);
 
 }  // namespace

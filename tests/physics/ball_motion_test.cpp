@@ -22,6 +22,21 @@ void wallAtProbe(TableBuilder& b, int x, int y, int n, int material = 6) {
                   material);
 }
 
+TEST(BallMotion, TheStartPreparesTheGamesConstants) {
+  PhysicsTable t(test::carnivalForPhysics().build());
+  t->start({0, 0, 1, 0, 0, 0}, nullptr);
+  // The sine table's bytes swapped: a quarter turn is 16384.
+  EXPECT_EQ(t->dataWord(0x4600 + 2 * 512), 16384);
+  EXPECT_EQ(t->dataWord(0x4A00), 16384);
+  // Five sixths of the speed limits and kicks, and of each surface's word
+  // at +6 (the threshold), rounded toward zero; the other words stay.
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x68A2)), -6000);
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x68AE)), -60);
+  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x231B + 16 * 6 + 6)), -20);
+  EXPECT_EQ(t->dataWord(0x231B + 16 * 6 + 4), 512);
+  EXPECT_EQ(t->baseFlipperStrengths()[1], 6000);
+}
+
 TEST(BallMotion, ContactAngleIsTheMeanOfTheProbesThatHit) {
   struct Case {
     std::vector<int> probes;
@@ -65,6 +80,19 @@ TEST(BallMotion, AWallBouncesTheBallBackAndAGrazeSlides) {
   EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2EEC)), 0);
   EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2EEE)), -656);
   EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2EDE)), -350 + 2);
+}
+
+TEST(BallMotion, AProbeBelowTheTableReadsOnButMakesNoContact) {
+  // Row 576 of the wall mask is the first row of the mask after it.
+  auto b = test::carnivalForPhysics();
+  b.maskPixel(0x4114, 107, 0);
+  PhysicsTable t(b.build());
+  t.release(100, 561, 0, 500);
+  BallMotion(*t).subStep();
+  EXPECT_EQ(t->dataByte(0x6892), 1);  // probe 11 hit
+  EXPECT_EQ(t->dataWord(0x6890), 512);
+  EXPECT_EQ(t->dataWord(0x2EF0), 0);  // but no contact
+  EXPECT_EQ(t->dataWord(0x2EEE), 500);
 }
 
 TEST(BallMotion, SpinDecaysTwoAStepWithoutChangingSign) {

@@ -50,7 +50,6 @@ TEST(DemoCarnival, TheLaunchedBallRunsUpTheLaneAndDrains) {
   const Flight held = launch(true, 3000);
   EXPECT_LT(held.minY, 60);
   EXPECT_TRUE(held.drainedAt < 0 || held.drainedAt > free.drainedAt + 60) << held.drainedAt << " " << free.drainedAt;
-  std::printf("free: drained at %d (min %d, %d); held: %d\n", free.drainedAt, free.minX, free.minY, held.drainedAt);
 }
 
 TEST(DemoCarnival, IsTheSameEveryTime) { EXPECT_EQ(test::demoCarnival(), test::demoCarnival()); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/data_error.h"
 #include "physics/flippers.h"
 #include "physics/masks.h"
@@ -139,12 +141,38 @@ TEST(Flippers, AMovingFlipperPushesTheBall) {
   }
 }
 
-TEST(Flippers, ALongFlipperListIsADataError) {
-  auto b = test::carnivalForPhysics();
-  for (std::uint32_t p = 0; p < 0x10000; p += 60) b.data(static_cast<std::uint16_t>(0x6950 + p), 1);
-  PhysicsTable t(b.build());
-  CollisionMasks masks(*t);
-  EXPECT_THROW(Flippers(*t, masks).move(), DataError);
+TEST(Flippers, FlippersThatCannotBeDrawnAreDataErrors) {
+  struct Case {
+    const char* what;
+    std::function<void(test::TableBuilder&)> damage;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {"a list without end",
+       [](test::TableBuilder& b) {
+         for (std::uint32_t p = 0; p < 0x10000; p += 60) b.data(static_cast<std::uint16_t>(0x6950 + p), 1);
+       },
+        "table 1: a flipper list does not end"},
+      {"a picture larger than the table", [](test::TableBuilder& b) { b.dataWord(0x6950 + 8, 3000); },
+       "table 1: a flipper picture is larger than the table"},
+      {"more frames than a byte tells", [](test::TableBuilder& b) { b.dataWord(0x6950 + 32, 255); },
+       "table 1: a flipper has too many frames"},
+  };
+  for (const Case& c : cases) {
+    auto b = twoFlippers();
+    c.damage(b);
+    PhysicsTable t(b.build());
+    CollisionMasks masks(*t);
+    try {
+      // Moving walks the list without looking at the pictures.
+      Flippers flippers(*t, masks);
+      flippers.move();
+      flippers.start();
+      ADD_FAILURE() << c.what;
+    } catch (const DataError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+    }
+  }
 }
 
 }  // namespace

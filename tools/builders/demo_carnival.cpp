@@ -25,13 +25,21 @@ struct Point {
   double x, y;
 };
 
-double distanceToSegment(Point p, Point a, Point b) {
+// The distance from p to the segment a-b, and where along it (0 at a, 1 at
+// b) the nearest point lies.
+struct Nearest {
+  double distance;
+  double along;
+};
+Nearest nearestOnSegment(Point p, Point a, Point b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
   t = t < 0 ? 0 : t > 1 ? 1 : t;
   const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
-  return std::sqrt(ex * ex + ey * ey);
+  return {std::sqrt(ex * ex + ey * ey), t};
 }
+
+double distanceToSegment(Point p, Point a, Point b) { return nearestOnSegment(p, a, b).distance; }
 
 bool insideCircle(Point p, Point c, double r) { return (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) <= r * r; }
 
@@ -105,11 +113,9 @@ bool flipperPixel(const Flipper& f, int frame, int x, int y) {
   const double turn = angle * std::numbers::pi / 1024;
   const Point tip{f.pivot.x + flipperLength * std::lround(16384 * std::cos(turn)) / 16384.0,
                   f.pivot.y + flipperLength * std::lround(16384 * std::sin(turn)) / 16384.0};
-  const Point p = centre(x, y);
-  const double dx = tip.x - f.pivot.x, dy = tip.y - f.pivot.y;
-  double t = ((p.x - f.pivot.x) * dx + (p.y - f.pivot.y) * dy) / (dx * dx + dy * dy);
-  t = t < 0 ? 0 : t > 1 ? 1 : t;
-  return distanceToSegment(p, f.pivot, tip) <= 6 - 3 * t;
+  // Round at both ends, 6 pixels thick at the pivot and 3 at the tip.
+  const Nearest n = nearestOnSegment(centre(x, y), f.pivot, tip);
+  return n.distance <= 6 - 3 * n.along;
 }
 
 bool inRect(const Flipper& f, int x, int y) {

@@ -149,25 +149,14 @@ TableBuilder& TableBuilder::flipper(int n, const FlipperRecord& r) {
   const auto word = [&](int offset, std::uint16_t value) { dataWord(static_cast<std::uint16_t>(at + offset), value); };
   data(at, r.type);
   data(static_cast<std::uint16_t>(at + 1), 255);
-  word(2, r.x);
-  word(4, r.y);
-  word(6, r.widthWords);
-  word(8, r.height);
-  word(10, r.boxX0);
-  word(12, r.boxX1);
-  word(14, r.boxY0);
-  word(16, r.boxY1);
-  word(18, r.referenceX);
-  word(20, r.referenceY);
-  word(22, r.leverMode);
-  word(24, r.bytesPerFrame);
-  word(32, static_cast<std::uint16_t>(r.lastFrame));
-  word(34, static_cast<std::uint16_t>(r.lastPosition));
-  word(36, static_cast<std::uint16_t>(r.heldAcceleration));
-  word(38, static_cast<std::uint16_t>(r.releasedAcceleration));
-  word(40, static_cast<std::uint16_t>(r.heldLimit));
-  word(42, static_cast<std::uint16_t>(r.fourthSpeed));
-  for (std::size_t i = 0; i < r.spriteWords.size(); ++i) word(48 + 2 * static_cast<int>(i), r.spriteWords[i]);
+  const std::array<std::pair<int, std::uint16_t>, 22> words{{
+      {2, r.x}, {4, r.y}, {6, r.widthWords}, {8, r.height}, {10, r.boxX0}, {12, r.boxX1}, {14, r.boxY0},
+      {16, r.boxY1}, {18, r.referenceX}, {20, r.referenceY}, {22, r.leverMode}, {24, r.bytesPerFrame},
+      {32, static_cast<std::uint16_t>(r.lastFrame)}, {34, static_cast<std::uint16_t>(r.lastPosition)},
+      {36, static_cast<std::uint16_t>(r.heldAcceleration)}, {38, static_cast<std::uint16_t>(r.releasedAcceleration)},
+      {40, static_cast<std::uint16_t>(r.heldLimit)}, {42, static_cast<std::uint16_t>(r.fourthSpeed)},
+      {48, r.spriteWords[0]}, {50, r.spriteWords[1]}, {52, r.spriteWords[2]}, {54, r.spriteWords[3]}}};
+  for (const auto& [offset, value] : words) word(offset, value);
   return *this;
 }
 
