@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -214,6 +215,9 @@ class PiecePairing {
   }
 
   int partnerA(std::size_t i) const { return partnerA_[i]; }
+  // Carnival's pieces paired only because their shape was left to one piece
+  // of each program.
+  const std::vector<std::size_t>& late() const { return late_; }
 
   // Unpairs the pair of Carnival's piece i for good, and pairs again what
   // the remaining pairs reach.
@@ -264,6 +268,7 @@ class PiecePairing {
       const auto inB = shapesB.find(a_.pieces()[i].shape);
       if (inB == shapesB.end() || inB->second.first != 1 || a_.pieces()[i].instructionCount < 2) continue;
       propose(static_cast<int>(i), inB->second.second, first);
+      if (!first && partnerA_[i] == inB->second.second) late_.push_back(i);
     }
   }
 
@@ -360,6 +365,7 @@ class PiecePairing {
   std::vector<bool> strong_;
   std::vector<bool> contestedA_, contestedB_;
   std::vector<std::pair<int, int>> strongWork_, weakWork_;
+  std::vector<std::size_t> late_;
 };
 
 // The answers the code gave, by group and Carnival's offset.
@@ -498,6 +504,34 @@ std::vector<std::size_t> outvotedPairs(const ProgramCode& carnival, const Progra
   return outvoted;
 }
 
+// What a pair's instructions say beyond where the piece itself lies.
+bool readOffPiece(const DerivedEntry& e) { return e.evidence.starts_with("code "); }
+
+// A piece paired only for being the last of its shape in both programs may be
+// a routine one table dropped and another added: such a pair stands only if
+// another pair repeats one of the places its instructions give.
+std::vector<std::size_t> uncorroboratedPairs(const ProgramCode& carnival, const ProgramCode& other,
+                                             const PiecePairing& pairing) {
+  std::set<std::size_t> late;
+  for (const std::size_t i : pairing.late()) {
+    if (pairing.partnerA(i) >= 0) late.insert(i);
+  }
+  std::set<std::tuple<MapGroup, std::uint16_t, std::uint16_t>> elsewhere;
+  for (std::size_t i = 0; i < carnival.pieces().size(); ++i) {
+    if (pairing.partnerA(i) < 0 || late.contains(i)) continue;
+    for (const DerivedEntry& e : readPair(carnival, other, pairing, i, nullptr)) elsewhere.emplace(e.group, e.carnival, e.offset);
+  }
+  std::vector<std::size_t> alone;
+  for (const std::size_t i : late) {
+    bool repeated = false;
+    for (const DerivedEntry& e : readPair(carnival, other, pairing, i, nullptr)) {
+      repeated |= !readOffPiece(e) && elsewhere.contains({e.group, e.carnival, e.offset});
+    }
+    if (!repeated) alone.push_back(i);
+  }
+  return alone;
+}
+
 }  // namespace
 
 DerivedTable matchPrograms(const ProgramCode& carnival, const ProgramCode& other, int tableIndex) {
@@ -505,6 +539,9 @@ DerivedTable matchPrograms(const ProgramCode& carnival, const ProgramCode& other
   result.tableIndex = tableIndex;
   PiecePairing pairing(carnival, other);
   pairing.pair();
+  const std::vector<std::size_t> alone = uncorroboratedPairs(carnival, other, pairing);
+  for (const std::size_t i : alone) pairing.refuse(i);
+  if (!alone.empty()) pairing.repair();
   for (int round = 0; round < 8; ++round) {
     const std::vector<std::size_t> outvoted = outvotedPairs(carnival, other, pairing);
     if (outvoted.empty()) break;

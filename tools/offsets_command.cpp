@@ -37,19 +37,24 @@ void linkSharedCode() {
   linkIn(&lumen::Engine::setScrolling);
 }
 
+const std::array<const char*, 3> tableNames{"Turbo Jam", "Quiz Night", "Graveyard"};
+
 // How many of the shared code's offsets each table can place, and which not.
-void reportCoverage(const lumen::OffsetMaps& maps, int t, const std::vector<lumen::SharedOffset>& offsets) {
-  std::size_t placed = 0;
-  for (const auto& o : offsets) placed += maps.lookup(o.kind, t, o.offset).has_value() ? 1 : 0;
-  std::printf("  %zu of the shared code's %zu offsets have a place; without a place:\n", placed, offsets.size());
-  for (const auto& o : offsets) {
-    if (maps.lookup(o.kind, t, o.offset)) continue;
-    const auto kind = lumen::offsetKindWord(o.kind);
-    std::printf("    %.*s %04x\n", static_cast<int>(kind.size()), kind.data(), o.offset);
+void reportCoverage(const lumen::OffsetMaps& maps) {
+  const auto offsets = lumen::sharedOffsets();
+  std::printf("the shared code uses %zu of Carnival's offsets\n", offsets.size());
+  for (int t = 1; t <= 3; ++t) {
+    std::size_t placed = 0;
+    for (const auto& o : offsets) placed += maps.lookup(o.kind, t, o.offset).has_value() ? 1 : 0;
+    std::printf("table %d (%s): %zu of %zu have a place; missing:\n", t + 1, tableNames[static_cast<std::size_t>(t - 1)],
+                placed, offsets.size());
+    for (const auto& o : offsets) {
+      if (maps.lookup(o.kind, t, o.offset)) continue;
+      const auto kind = lumen::offsetKindWord(o.kind);
+      std::printf("  %.*s %04x\n", static_cast<int>(kind.size()), kind.data(), o.offset);
+    }
   }
 }
-
-const std::array<const char*, 3> tableNames{"Turbo Jam", "Quiz Night", "Graveyard"};
 
 // Derives the maps from the four table programs in `folder`.
 int deriveFrom(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& output) {
@@ -75,11 +80,9 @@ int deriveFrom(const std::filesystem::path& folder, const std::optional<std::fil
       tables, "# Offset maps of tables 2 to 4 derived from the table programs in " + lumen::pathText(folder) + "\n");
   const lumen::OffsetMaps derived(text);
   const lumen::OffsetMaps& builtIn = lumen::OffsetMaps::instance();
-  const lumen::OffsetMaps combined = lumen::combineMaps(builtIn, derived);
-  const auto offsets = lumen::sharedOffsets();
   for (const lumen::DerivedTable& table : tables) {
     const int t = table.tableIndex;
-    std::printf("table %d (%s): %zu rows and %zu ranges derived, %zu of Carnival's %zu pieces of code paired\n", t + 1,
+    std::printf("derived for table %d (%s): %zu rows and %zu ranges, %zu of Carnival's %zu pieces of code paired\n", t + 1,
                 tableNames[static_cast<std::size_t>(t - 1)], table.entries.size(), table.ranges.size(),
                 table.pairedPieces, table.pieces);
     for (const std::string& why : lumen::contradictions(builtIn, derived, t)) {
@@ -93,8 +96,8 @@ int deriveFrom(const std::filesystem::path& folder, const std::optional<std::fil
       }
       std::printf("\n");
     }
-    reportCoverage(combined, t, offsets);
   }
+  reportCoverage(lumen::combineMaps(builtIn, derived));
   if (output) {
     if (!lumen::writeFileAtomically(*output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
       std::fprintf(stderr, "offsets: cannot write %s\n", lumen::pathText(*output).c_str());
@@ -126,12 +129,7 @@ int runOffsets(std::span<const std::string> arguments) {
   }
   linkSharedCode();
   if (folder) return deriveFrom(*folder, output);
-  const auto offsets = lumen::sharedOffsets();
-  std::printf("the shared code uses %zu of Carnival's offsets\n", offsets.size());
-  for (int t = 1; t <= 3; ++t) {
-    std::printf("table %d (%s), built-in rows:\n", t + 1, tableNames[static_cast<std::size_t>(t - 1)]);
-    reportCoverage(lumen::OffsetMaps::instance(), t, offsets);
-  }
+  reportCoverage(lumen::OffsetMaps::instance());
   return 0;
 }
 

@@ -284,15 +284,16 @@ TEST(DerivedOffsetMapsTest, TheToolReportsAndWritesTheDerivedRows) {
             0)
       << report;
   for (const DerivedTable& table : derived()) {
-    const std::string line = "table " + std::to_string(table.tableIndex + 1) + " (";
+    const std::string line = "derived for table " + std::to_string(table.tableIndex + 1) + " (";
     EXPECT_NE(report.find(line), std::string::npos) << report;
     EXPECT_NE(report.find(std::to_string(table.entries.size()) + " rows and " + std::to_string(table.ranges.size()) +
-                          " ranges derived"),
+                          " ranges, "),
               std::string::npos)
         << report;
+    EXPECT_NE(report.find("\ntable " + std::to_string(table.tableIndex + 1) + " ("), std::string::npos) << report;
   }
   EXPECT_NE(report.find("two answers for data " + hex4(layouts()[0].names.at("q_moody"))), std::string::npos) << report;
-  EXPECT_NE(report.find("of the shared code's"), std::string::npos) << report;
+  EXPECT_NE(report.find(" have a place; missing:"), std::string::npos) << report;
   // Every derived row and range is written, in the form of the built-in rows.
   const std::vector<std::uint8_t> bytes = test::readBytes(rows);
   const OffsetMaps written(std::string(bytes.begin(), bytes.end()));

@@ -416,6 +416,14 @@ n_new2:
   ret
 %endmacro
 
+; Where layout 1 has r_gone, layout 2 has a routine of the same shape in
+; another place: nothing but its variable tells them apart.
+%macro N_lookalike 0
+n_lookalike:
+  mov word [d_newvar], 0x4321
+  ret
+%endmacro
+
 %macro N_new3 0
 n_new3:
   mov ax, 0x0013
@@ -481,6 +489,7 @@ r_bulk%[i]:
   R_mainloop
   R_clear_lamps
   N_new1
+  N_lookalike
   R_read_keys
   R_flipper_right
   R_flipper_left
@@ -532,13 +541,12 @@ r_bulk%[i]:
   C_vars
   R_timer
   R_tick
-  BULK_RUN
   R_gone
+  BULK_RUN
 %else
   R_start
   R_init
   R_clear_lamps
-  R_gone
   N_new2
   R_mainloop
   BULK_RUN
@@ -564,6 +572,7 @@ r_bulk%[i]:
   C_vars
   R_timer
   R_tick
+  R_gone
 %endif
 
 relocations:
