@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "engine/score_digits.h"
 #include "physics/probe_ring.h"
 
 namespace lumen {
@@ -253,23 +254,10 @@ void BallMotion::kickerScore() {
   Engine& e = engine_;
   if (e.D<0x239B>() == 0) return;
   e.D<0x239B>() = 0;
-  // The kicker's record: the offset of its sound, then 12 score digits,
-  // added to the score's digits from the last with a decimal carry.
+  // The kicker's record: the offset of its sound, then 12 score digits
+  // added to the score.
   const std::uint16_t record = e.DW<0x239D>();
-  const std::uint16_t score = e.at<0x45B6>();
-  unsigned carry = 0;
-  for (int i = 11; i >= 0; --i) {
-    std::uint8_t& digit = e.dataByte(u16(score + i));
-    const std::uint8_t add = e.dataByte(u16(record + 2 + i));
-    auto sum = static_cast<std::uint8_t>(digit + add + carry);
-    if ((sum & 15) > 9 || (digit & 15) + (add & 15) + carry > 15) {
-      sum = static_cast<std::uint8_t>(sum + 6);
-      carry = 1;
-    } else {
-      carry = 0;
-    }
-    digit = sum & 15;
-  }
+  addScore(e, e.at<0x45B6>(), u16(record + 2));
   e.D<0x33DE>() = 255;
   e.playSound(e.dataWord(record));
   e.call(e.R<0x2BD1>());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "app/key_codes.h"
 #include "audio/table_screen_audio.h"
@@ -10,6 +11,7 @@
 #include "engine/engine.h"
 #include "menu/iff.h"
 #include "render/palette_frame.h"
+#include "tables/tables.h"
 
 namespace lumen {
 
@@ -35,7 +37,12 @@ Recording defaultStart(int table, std::uint64_t seed) {
 
 HeadlessTable::HeadlessTable(std::span<const std::uint8_t> program, std::span<const std::uint8_t> module,
                              const Recording& start)
-    : engine_(std::make_unique<Engine>(program, start.table)),
+    : HeadlessTable(makeTable(start.table, program), module, start) {
+  flow_ = static_cast<Flow*>(engine_.get());
+}
+
+HeadlessTable::HeadlessTable(std::unique_ptr<Engine> table, std::span<const std::uint8_t> module, const Recording& start)
+    : engine_(std::move(table)),
       audio_(std::make_unique<TableScreenAudio>(*engine_, module)),
       recording_(start) {
   recording_.frames = 0;

@@ -15,6 +15,7 @@
 namespace lumen {
 
 class Engine;
+class Flow;
 class TableScreenAudio;
 
 // The start of a table as the game makes it for a new game: the given
@@ -24,9 +25,12 @@ Recording defaultStart(int table, std::uint64_t seed);
 
 class HeadlessTable {
  public:
-  // Builds the table and its music from the program and module bytes of the
-  // start record's table; throws DataError when either cannot be used.
+  // Builds the start record's table (its rules and game flow) and its music
+  // from the program and module bytes; throws DataError when either cannot
+  // be used.
   HeadlessTable(std::span<const std::uint8_t> program, std::span<const std::uint8_t> module, const Recording& start);
+  // Plays a table made elsewhere (a bare engine with parts of its own).
+  HeadlessTable(std::unique_ptr<Engine> table, std::span<const std::uint8_t> module, const Recording& start);
   ~HeadlessTable();
   HeadlessTable(const HeadlessTable&) = delete;
   HeadlessTable& operator=(const HeadlessTable&) = delete;
@@ -41,6 +45,8 @@ class HeadlessTable {
   void key(int code, bool down);
 
   Engine& engine() { return *engine_; }
+  // The table's game flow; null for a table made without one.
+  Flow* flow() { return flow_; }
   // Frame steps run so far.
   std::uint32_t frames() const { return frames_; }
   // What the table would record of itself: its start, keys and music states.
@@ -50,6 +56,7 @@ class HeadlessTable {
   void step();
 
   std::unique_ptr<Engine> engine_;
+  Flow* flow_ = nullptr;
   // Goes before the table whose sound driver it is.
   std::unique_ptr<TableScreenAudio> audio_;
   Recording recording_;

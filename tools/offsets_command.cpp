@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/offset_maps.h"
 #include "engine/shared_offsets.h"
+#include "tables/tables.h"
 #include "tools/tool_registry.h"
 
 namespace {
@@ -35,6 +36,8 @@ void linkSharedCode() {
   linkIn(&lumen::Engine::showMessage);
   linkIn(&lumen::Engine::setAngle);
   linkIn(&lumen::Engine::setScrolling);
+  // The tables' own code: the shared game flow and each table's rules.
+  linkIn(&lumen::makeTable);
 }
 
 const std::array<const char*, 3> tableNames{"Turbo Jam", "Quiz Night", "Graveyard"};

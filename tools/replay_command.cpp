@@ -10,24 +10,6 @@
 namespace lumen {
 namespace {
 
-// A string of the recording's bytes, each byte the character of that code.
-std::string jsonString(std::span<const std::uint8_t> bytes) {
-  std::string out = "\"";
-  for (std::uint8_t b : bytes) {
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += static_cast<char>(b);
-    } else if (b < 0x20 || b >= 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
-      out += escaped;
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out + "\"";
-}
-
 std::string digitString(std::span<const std::uint8_t> digits) {
   std::string text;
   for (std::uint8_t d : digits) text += static_cast<char>('0' + d);

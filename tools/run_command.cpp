@@ -9,16 +9,19 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/files.h"
 #include "data/data_error.h"
 #include "data/game_files.h"
+#include "data/settings.h"
 #include "data/sha256.h"
 #include "engine/engine.h"
 #include "render/png.h"
 #include "replay/headless_table.h"
 #include "replay/key_script.h"
+#include "tables/flow.h"
 #include "tools/tool_registry.h"
 
 namespace lumen {
@@ -26,7 +29,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
-    "[--dump FILE] [--picture FILE.png]";
+    "[--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png]";
 
 struct RunArguments {
   std::optional<std::filesystem::path> program;
@@ -34,7 +37,9 @@ struct RunArguments {
   int table = 1;
   std::uint64_t seed = 0;
   std::uint32_t frames = 600;
+  std::uint8_t balls = GameSettings{}[GameSettings::balls];
   std::optional<std::filesystem::path> keys;
+  std::optional<std::filesystem::path> highScores;
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> picture;
 };
@@ -60,6 +65,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
       if (arg == "--data") parsed.dataFolder = value;
       else if (arg == "--keys") parsed.keys = value;
       else if (arg == "--dump") parsed.dump = value;
+      else if (arg == "--high-scores") parsed.highScores = value;
       else if (arg == "--picture") parsed.picture = value;
       else if (arg == "--table") {
         if (!readNumber(value, parsed.table) || parsed.table < 1 || parsed.table > 4) {
@@ -67,6 +73,9 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
         }
       } else if (arg == "--seed") {
         if (!readNumber(value, parsed.seed)) return fail("--seed takes a whole number from 0 to 2^64 - 1");
+      } else if (arg == "--settings") {
+        if (value != "3" && value != "5") return fail("--settings takes the balls a game: 3 or 5");
+        parsed.balls = static_cast<std::uint8_t>(value[0] - '0');
       } else if (arg == "--frames") {
         if (!readNumber(value, parsed.frames)) return fail("--frames takes a whole number from 0 to 2^32 - 1");
       } else {
@@ -102,13 +111,39 @@ std::pair<Bytes, Bytes> tableFiles(const RunArguments& args) {
   return {readOrThrow(*args.program), readOrThrow(*music)};
 }
 
+std::string jsonText(std::string_view text) {
+  return jsonString(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// The game as the table's flow keeps it: players, whose turn, the ball
+// number, each player's score, and the table's high scores with names.
+std::string gameJson(Flow& flow) {
+  std::string json = "\"players\": " + std::to_string(flow.playerCount()) +
+                     ", \"player\": " + std::to_string(flow.currentPlayer()) +
+                     ", \"ball_number\": " + std::to_string(flow.ballNumber()) + ", \"scores\": [";
+  for (int p = 1; p <= flow.playerCount(); ++p) json += (p > 1 ? ", " : "") + jsonText(flow.scoreText(p));
+  json += std::string("], \"game_over\": ") + (flow.inGame() ? "false" : "true") + ", \"high_scores\": [";
+  const TableHighScores entries = highScoreEntries(flow.highScores());
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    std::string score;
+    for (const std::uint8_t d : entries[e].digits) {
+      if (!score.empty() || d != 0) score.push_back(static_cast<char>('0' + d % 10));
+    }
+    if (score.empty()) score = "0";
+    json += (e > 0 ? ", " : "") + std::string("{\"name\": ") +
+            jsonString(entries[e].name) + ", \"score\": " + jsonText(score) + "}";
+  }
+  return json + "], ";
+}
+
 void printResult(const RunArguments& args, HeadlessTable& table) {
   Engine& engine = table.engine();
+  const std::string game = table.flow() != nullptr ? gameJson(*table.flow()) : "";
   std::printf("{\"table\": %d, \"seed\": %llu, \"frames\": %u, \"stopped\": %s, "
-              "\"ball\": {\"x\": %d, \"y\": %d, \"level\": %d}, \"data_sha256\": \"%s\"}\n",
+              "\"ball\": {\"x\": %d, \"y\": %d, \"level\": %d}, %s\"data_sha256\": \"%s\"}\n",
               args.table, static_cast<unsigned long long>(args.seed), table.frames(),
               engine.stopped() ? "true" : "false", static_cast<std::int16_t>(engine.DW<0x2EE0>()),
-              static_cast<std::int16_t>(engine.DW<0x2EE2>()), engine.D<0x331A>() != 0 ? 1 : 0,
+              static_cast<std::int16_t>(engine.DW<0x2EE2>()), engine.D<0x331A>() != 0 ? 1 : 0, game.c_str(),
               sha256Hex(engine.dataSegment()).c_str());
 }
 
@@ -131,7 +166,14 @@ int runTable(std::span<const std::string> arguments) {
   }
   try {
     const auto [program, music] = tableFiles(*args);
-    HeadlessTable table(program, music, defaultStart(args->table - 1, args->seed));
+    Recording start = defaultStart(args->table - 1, args->seed);
+    start.settings[GameSettings::balls] = args->balls;
+    if (args->highScores) {
+      // The table's TABLEn.HI in that folder as the game reads it (the
+      // defaults without one).
+      start.highScores = highScoreBytes(readSettings(*args->highScores, std::nullopt).highScores[args->table - 1]);
+    }
+    HeadlessTable table(program, music, start);
     table.start();
     table.run(events, args->frames);
     if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
@@ -141,6 +183,10 @@ int runTable(std::span<const std::string> arguments) {
         !writePng(*args->picture, tablePicture(table.engine()), tablePictureWidth, tablePictureHeight, false)) {
       throw DataError("cannot write " + pathText(*args->picture));
     }
+    if (args->highScores && table.flow() != nullptr &&
+        !writeHighScores(*args->highScores, args->table - 1, highScoreEntries(table.flow()->highScores()))) {
+      throw DataError("cannot write the high scores in " + pathText(*args->highScores));
+    }
     printResult(*args, table);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool run: %s\n", error.what());
@@ -149,7 +195,7 @@ int runTable(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--dump FILE] [--picture FILE.png]  plays a table without a window and prints the ball and a digest as JSON", &runTable};
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png]  plays a table without a window and prints the ball, the game and a digest as JSON", &runTable};
 
 }  // namespace
 }  // namespace lumen

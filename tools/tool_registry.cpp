@@ -30,4 +30,21 @@ int runToolCommand(const ToolEntry& command, std::span<const std::string> argume
   return 0;
 }
 
+std::string jsonString(std::span<const std::uint8_t> bytes) {
+  std::string out = "\"";
+  for (std::uint8_t b : bytes) {
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b < 0x20 || b >= 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+      out += escaped;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace lumen

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of tiltmania-tool. Each command lives in its own file
 // tools/NAME_command.cpp and registers itself with a static ToolCommand.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,5 +26,9 @@ std::span<const ToolEntry> toolCommands();
 // Runs a command; with "--help" or "-h" among the arguments its usage is
 // printed instead and the result is 0.
 int runToolCommand(const ToolEntry& command, std::span<const std::string> arguments);
+
+// Bytes as a JSON string for a command's output, each byte the character of
+// that code: printable ASCII as it is, the rest escaped.
+std::string jsonString(std::span<const std::uint8_t> bytes);
 
 }  // namespace lumen

@@ -22,8 +22,8 @@ namespace {
 class HeadlessTableTest : public ::testing::Test {
  protected:
   std::unique_ptr<HeadlessTable> make(std::uint64_t seed = 7) {
-    auto table = std::make_unique<HeadlessTable>(test::carnivalForFrames().build(), test::demoFile("TABLE1.MOD"),
-                                                 defaultStart(0, seed));
+    auto table = std::make_unique<HeadlessTable>(std::make_unique<Engine>(test::carnivalForFrames().build(), 0),
+                                                 test::demoFile("TABLE1.MOD"), defaultStart(0, seed));
     table->engine().attachPhysics(std::make_unique<test::PhysicsDouble>(log));
     test::bindStandIns(table->engine(), log);
     table->start();
@@ -148,20 +148,15 @@ TEST(TablePicture, AStripThatIsNotATablePictureIsAnError) {
   }
 }
 
-// The demo folder's own table, played whole. These need the table's ball
-// physics and game flow; until those are built the table cannot start.
+// The demo folder's own table, played whole: its ball physics, game flow
+// and rules.
 class DemoTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     table = std::make_unique<HeadlessTable>(test::demoFile("TABLE1.PRG"), test::demoFile("TABLE1.MOD"),
                                             defaultStart(0, 1994));
-    try {
-      table->start();
-      table->run({}, 1);
-    } catch (const DataError& error) {
-      if (std::string(error.what()).find("is not written yet") != std::string::npos) GTEST_SKIP() << error.what();
-      throw;
-    }
+    table->start();
+    table->run({}, 1);
   }
   std::unique_ptr<HeadlessTable> table;
 };

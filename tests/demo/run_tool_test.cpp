@@ -73,23 +73,13 @@ TEST_F(RunToolTest, FindsTheTablesFilesAsTheGameDoes) {
   EXPECT_NE(errors.find("missing game file INTRO.MOD in "), std::string::npos) << errors;
 }
 
-// Until the table can be played (its ball physics and game flow), the run
-// ends with the table's error, cleanly.
-bool unplayable(const std::string& errors) { return errors.find("is not written yet") != std::string::npos; }
-
 TEST_F(RunToolTest, PlaysTheDemoTableTheSameWayTwice) {
   const std::string script = "# a game, the ball launched\n10 down f1\n11 up f1\n60 down plunger\n120 up plunger\n";
   test::writeBytes(dir / "keys.txt", Bytes(script.begin(), script.end()));
   const std::string arguments = demo() + " --frames 900 --seed 5 --keys " +
                                 test::shellQuote((dir / "keys.txt").string()) + " --dump " +
                                 test::shellQuote((dir / "data.bin").string());
-  const int status = runTool(arguments, &out, &errors);
-  if (status == 1 && unplayable(errors)) {
-    EXPECT_TRUE(out.empty());
-    EXPECT_EQ(errors.rfind("tiltmania-tool run: table 1: ", 0), 0u) << errors;
-    GTEST_SKIP() << errors;
-  }
-  ASSERT_EQ(status, 0) << errors;
+  ASSERT_EQ(runTool(arguments, &out, &errors), 0) << errors;
   EXPECT_EQ(out.rfind("{\"table\": 1, \"seed\": 5, \"frames\": 900, ", 0), 0u) << out;
   EXPECT_NE(out.find("\"ball\": {\"x\": "), std::string::npos) << out;
   EXPECT_EQ(test::readBytes(dir / "data.bin").size(), 65536u);
@@ -102,9 +92,7 @@ TEST_F(RunToolTest, PlaysTheDemoTableTheSameWayTwice) {
 
 TEST_F(RunToolTest, WritesTheTablesPicture) {
   const std::string png = (dir / "table.png").string();
-  const int status = runTool(demo() + " --frames 1 --picture " + test::shellQuote(png), &out, &errors);
-  if (status == 1 && unplayable(errors)) GTEST_SKIP() << errors;
-  ASSERT_EQ(status, 0) << errors;
+  ASSERT_EQ(runTool(demo() + " --frames 1 --picture " + test::shellQuote(png), &out, &errors), 0) << errors;
   const Bytes file = test::readBytes(png);
   ASSERT_GT(file.size(), 24u);
   // A PNG 320 pixels wide and 576 high.

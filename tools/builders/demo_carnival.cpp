@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "tools/builders/demo_carnival_rules.h"
 #include "tools/builders/iff_builder.h"
 #include "tools/builders/table_builder.h"
 
@@ -214,11 +215,9 @@ std::vector<std::uint8_t> colourMap() {
   return colours;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> demoCarnival() {
-  TableBuilder b = carnivalForPhysics();
-
+// The playfield: masks, slopes, surfaces, bumpers, flippers, the ball's
+// place, the picture.
+void addPlayfield(TableBuilder& b) {
   // The masks: the three bits of each pixel's material on the playfield;
   // the ramps are empty.
   for (int y = 0; y < height; ++y) {
@@ -247,11 +246,11 @@ std::vector<std::uint8_t> demoCarnival() {
   std::vector<TableBox> kickers;
   for (const Point p : bumpers) {
     kickers.push_back({static_cast<std::uint16_t>(p.x - 16), static_cast<std::uint16_t>(p.y - 16),
-                       static_cast<std::uint16_t>(p.x + 16), static_cast<std::uint16_t>(p.y + 16), 0x7B00});
+                       static_cast<std::uint16_t>(p.x + 16), static_cast<std::uint16_t>(p.y + 16), 0x7C40});
   }
   b.boxList(0x0CF3, kickers, 0xFFFF);
-  b.dataWord(0x7B00, 0x7B40).dataBytes(0x7B02, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
-  b.dataBytes(0x7B40, {5, 24, 0, 1});
+  b.dataWord(0x7C40, 0x7C60).dataBytes(0x7C42, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+  b.dataBytes(0x7C60, {5, 24, 0, 1});
 
   // The flippers: records 0 (left keys) and 1 (right keys); their pictures
   // at the paragraphs the start gives them.
@@ -302,6 +301,39 @@ std::vector<std::uint8_t> demoCarnival() {
     const auto offset = static_cast<std::uint16_t>(0xF000 + 2 * i);
     b.codeWord(offset, segments[i]).relocation(offset, 0x0010);
   }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demoCarnival() {
+  TableBuilder b = carnivalForPhysics();
+  addPlayfield(b);
+  return b.build();
+}
+
+std::vector<std::uint8_t> demoCarnivalGame() {
+  TableBuilder b = carnivalForPhysics();
+  // The rules' data first: the playfield's own kickers, sounds and ball
+  // places replace the rules' stand-in ones.
+  addCarnivalRules(b);
+  addPlayfield(b);
+  // Where the rules meet this playfield (the ball's centre). The shooter
+  // lane above the resting ball ends the plunger's launches; the lanes lie
+  // between the top walls; the holes and gates where the ball passes. The
+  // demo table has no ramps: no level switches, and no centre hole, which
+  // would lift the ball onto them.
+  b.boxList(0x0D9B,
+            {{292, 130, 319, 420, 0x25C2}, {250, 6, 319, 60, 0x2264}, {60, 70, 100, 110, 0x26CE},
+             {104, 70, 117, 110, 0x272B}, {124, 70, 168, 110, 0x2788}, {176, 70, 220, 110, 0x27E5},
+             {14, 200, 40, 230, 0x16B6}, {250, 200, 285, 230, 0x18AF}, {120, 150, 172, 165, 0x26CA},
+             {14, 300, 80, 320, 0x1B29}, {14, 110, 45, 135, 0x1CDA}, {230, 300, 270, 325, 0x2299}},
+            0);
+  // The bank's three targets on the upper walls and the spinner on the
+  // lowest bumper's top.
+  b.boxList(0x0D71,
+            {{1, 1, 60, 60, 0x13AE}, {240, 1, 319, 60, 0x142E}, {1, 100, 12, 300, 0x14AE}, {130, 250, 162, 262, 0x134C}},
+            0);
+  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
   return b.build();
 }
 

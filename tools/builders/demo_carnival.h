@@ -8,6 +8,11 @@
 
 namespace lumen::test {
 
+// The playfield alone, for the physics.
 std::vector<std::uint8_t> demoCarnival();
+
+// The playfield with Carnival's game data: the demo folder's TABLE1.PRG, a
+// whole game.
+std::vector<std::uint8_t> demoCarnivalGame();
 
 }  // namespace lumen::test

@@ -14,7 +14,7 @@
 namespace lumen::test {
 
 std::vector<std::uint8_t> demoTable(int table) {
-  if (table == 1) return demoCarnival();
+  if (table == 1) return demoCarnivalGame();
   if (table < 2 || table > 4) throw std::invalid_argument("tables are numbered 1 to 4");
   return TableBuilder(table - 1).build();
 }

@@ -232,11 +232,15 @@ TableBuilder carnivalForFrames() {
 
 TableBuilder carnivalForPhysics() {
   TableBuilder b = carnivalForFrames();
-  // The sine table takes D 4600 to D 59FF: the high-score table and the
-  // digits' plane offsets move out of its way.
+  // The sine table takes D 4600 to D 59FF: the high-score table, the
+  // digits' plane offsets and the large numbers' count, position and first
+  // digit move out of its way.
   b.immw(0x6377, 1, 0x7800).immw(0x5425, 1, 0x7800);
   b.farByte(0x8300, 200, 0x00).farByte(0x8300, 201, 0x7A);
   b.farByte(0x8300, 281, 0x00).farByte(0x8300, 282, 0x7A);
+  b.farByte(0x8300, 129, 0x10).farByte(0x8300, 130, 0x7C);
+  b.farByte(0x8300, 133, 0x12).farByte(0x8300, 134, 0x7C);
+  b.farByte(0x8300, 137, 0x14).farByte(0x8300, 138, 0x7C);
   for (std::uint16_t c = 0; c < 256; ++c) b.dataWord(static_cast<std::uint16_t>(0x7A00 + 2 * c), 1000);
   b.sineTable().probeRing().physicsConstants({});
   for (int material = 0; material < 8; ++material) b.surface(material, {});
