@@ -115,14 +115,16 @@ std::string jsonText(std::string_view text) {
   return jsonString(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-// The game as the table's flow keeps it: players, whose turn, the ball
-// number, each player's score, and the table's high scores with names.
+// The game as the table's flow keeps it: players, whose turn and which
+// ball (0 for both in attract mode, where the flow's counters have run past
+// the last game), each player's score, and the table's high scores.
 std::string gameJson(Flow& flow) {
+  const bool inGame = flow.inGame();
   std::string json = "\"players\": " + std::to_string(flow.playerCount()) +
-                     ", \"player\": " + std::to_string(flow.currentPlayer()) +
-                     ", \"ball_number\": " + std::to_string(flow.ballNumber()) + ", \"scores\": [";
+                     ", \"player\": " + std::to_string(inGame ? flow.currentPlayer() : 0) +
+                     ", \"ball_number\": " + std::to_string(inGame ? flow.ballNumber() : 0) + ", \"scores\": [";
   for (int p = 1; p <= flow.playerCount(); ++p) json += (p > 1 ? ", " : "") + jsonText(flow.scoreText(p));
-  json += std::string("], \"game_over\": ") + (flow.inGame() ? "false" : "true") + ", \"high_scores\": [";
+  json += std::string("], \"game_over\": ") + (inGame ? "false" : "true") + ", \"high_scores\": [";
   const TableHighScores entries = highScoreEntries(flow.highScores());
   for (std::size_t e = 0; e < entries.size(); ++e) {
     std::string score;

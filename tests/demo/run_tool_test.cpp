@@ -1,7 +1,13 @@
 // tiltmania-tool run, as an owner runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "app/files.h"
+#include "data/settings.h"
 #include "support/test_support.h"
 #include "tools/builders/demo_folder.h"
 #include "tools/builders/table_builder.h"
@@ -42,6 +48,7 @@ TEST_F(RunToolTest, RefusesArgumentsItCannotUse) {
       {demo() + " --frames 10x", "--frames takes a whole number"},
       {demo() + " --seed 18446744073709551616", "--seed takes a whole number"},
       {demo() + " --speed 2", "unknown option --speed"},
+      {demo() + " --settings 4", "--settings takes the balls a game: 3 or 5"},
       {demo() + " --keys", "--keys needs a value"},
       {"A.PRG B.PRG", "unexpected argument B.PRG"},
   };
@@ -97,6 +104,133 @@ TEST_F(RunToolTest, WritesTheTablesPicture) {
   ASSERT_GT(file.size(), 24u);
   // A PNG 320 pixels wide and 576 high.
   EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 24), (Bytes{0, 0, 1, 64, 0, 0, 2, 64}));
+}
+
+// The value of a field of the run's JSON, as printed ("players" -> "2").
+std::string field(const std::string& json, const std::string& name) {
+  const std::size_t at = json.find("\"" + name + "\": ");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + name.size() + 4;
+  std::size_t end = start;
+  for (int depth = 0; end < json.size(); ++end) {
+    const char c = json[end];
+    if (c == '[' || c == '{') ++depth;
+    if ((c == ']' || c == '}') && depth-- == 0) break;
+    if (c == ',' && depth == 0) break;
+  }
+  return json.substr(start, end - start);
+}
+
+TEST_F(RunToolTest, TheBallDrainsByItselfAndHeldFlippersKeepItUp) {
+  const std::string launch = "10 down f1\n11 up f1\n100 down plunger\n160 up plunger\n";
+  const std::string held = launch + "170 down left\n170 down right\n";
+  test::writeBytes(dir / "launch.txt", Bytes(launch.begin(), launch.end()));
+  test::writeBytes(dir / "held.txt", Bytes(held.begin(), held.end()));
+  const auto run = [&](const char* keys, int frames) {
+    EXPECT_EQ(runTool(demo() + " --frames " + std::to_string(frames) + " --keys " + test::shellQuote((dir / keys).string()),
+                      &out, &errors),
+              0)
+        << errors;
+    return out;
+  };
+  // Launched: the ball leaves the lane and scores on its way.
+  const std::string launched = run("launch.txt", 200);
+  EXPECT_LT(std::stoi(field(field(launched, "ball"), "y")), 400) << launched;
+  EXPECT_EQ(field(launched, "ball_number"), "1");
+  // Untouched, it drains and the second ball waits in the lane.
+  const std::string drained = run("launch.txt", 1200);
+  EXPECT_EQ(field(drained, "ball_number"), "2") << drained;
+  EXPECT_EQ(field(drained, "ball"), "{\"x\": 293, \"y\": 544, \"level\": 0}");
+  EXPECT_NE(field(drained, "scores"), "[\"0\"]");
+  // Both flippers held up: the ball comes to rest on one and stays in play.
+  const std::string kept = run("held.txt", 1200);
+  EXPECT_EQ(field(kept, "ball_number"), "1") << kept;
+}
+
+// Two games on the demo table, three balls each, from a high-score file of
+// small scores: one player, who types initials; back in attract mode a
+// game of two, whose first player enters the list too.
+TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
+  std::vector<std::tuple<int, bool, std::string>> keys;
+  const auto tap = [&](int frame, const std::string& key) {
+    keys.emplace_back(frame, true, key);
+    keys.emplace_back(frame + 2, false, key);
+  };
+  tap(10, "f1");
+  for (int t = 100; t < 12000; t += 400) {
+    keys.emplace_back(t, true, "plunger");
+    keys.emplace_back(t + 60, false, "plunger");
+  }
+  for (int t = 300; t < 12000; t += 97) {
+    const std::string side = (t / 97) % 2 != 0 ? "left" : "right";
+    keys.emplace_back(t, true, side);
+    keys.emplace_back(t + 12, false, side);
+  }
+  const auto type = [&](int frame, const char* initials) {
+    for (int i = 0; i < 3; ++i) tap(frame + 30 * i, std::to_string(30 + initials[i] - 'A'));
+  };
+  type(2000, "JOY");
+  tap(3000, "f2");
+  type(8500, "ANN");
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  std::string script;
+  for (const auto& [frame, down, key] : keys) script += std::to_string(frame) + (down ? " down " : " up ") + key + "\n";
+  test::writeBytes(dir / "game.txt", Bytes(script.begin(), script.end()));
+
+  const auto entry = [](const char* score, const char* name) {
+    HighScoreEntry e;
+    const std::string digits = std::string(12 - std::string(score).size(), '0') + score;
+    for (std::size_t i = 0; i < 12; ++i) e.digits[i] = static_cast<std::uint8_t>(digits[i] - '0');
+    std::copy_n(name, 3, e.name.begin());
+    return e;
+  };
+  const TableHighScores small{entry("400000", "AAA"), entry("300000", "BBB"), entry("200000", "CCC"),
+                              entry("100000", "DDD")};
+  const test::TempDir first, second;
+  std::string outputs[2];
+  for (int run = 0; run < 2; ++run) {
+    const test::TempDir& scores = run == 0 ? first : second;
+    const auto file = encodeHighScoreFile(small);
+    test::writeBytes(scores / "TABLE1.HI", Bytes(file.begin(), file.end()));
+    ASSERT_EQ(runTool(demo() + " --settings 3 --frames 12000 --keys " + test::shellQuote((dir / "game.txt").string()) +
+                          " --high-scores " + test::shellQuote(scores.path().string()),
+                      &out, &errors),
+              0)
+        << errors;
+    outputs[run] = out;
+  }
+  EXPECT_EQ(outputs[0], outputs[1]) << "the same keys play the same games";
+  const std::string& json = outputs[0];
+  EXPECT_EQ(field(json, "game_over"), "true") << json;
+  EXPECT_EQ(field(json, "players"), "2");
+  EXPECT_EQ(field(json, "player"), "0");
+  EXPECT_EQ(field(json, "ball_number"), "0");
+  EXPECT_EQ(field(json, "scores"), "[\"351300\", \"73300\"]");
+  const TableHighScores expected{entry("400000", "AAA"), entry("353900", "JOY"), entry("351300", "ANN"),
+                                 entry("300000", "BBB")};
+  EXPECT_EQ(field(json, "high_scores"),
+            "[{\"name\": \"AAA\", \"score\": \"400000\"}, {\"name\": \"JOY\", \"score\": \"353900\"}, "
+            "{\"name\": \"ANN\", \"score\": \"351300\"}, {\"name\": \"BBB\", \"score\": \"300000\"}]");
+  // The list went back to TABLE1.HI as the game keeps it, and a new run
+  // starts from it.
+  EXPECT_EQ(test::readBytes(first / "TABLE1.HI").size(), highScoreFileSize);
+  EXPECT_EQ(readSettings(first.path(), std::nullopt).highScores[0], expected);
+  ASSERT_EQ(runTool(demo() + " --frames 1 --high-scores " + test::shellQuote(first.path().string()), &out, &errors), 0);
+  EXPECT_EQ(field(out, "high_scores"), field(json, "high_scores"));
+}
+
+// The demo table with its rules, 10,000 frames of the same game: the same
+// table to the last byte on every machine.
+TEST_F(RunToolTest, TenThousandFramesLeaveAPinnedTable) {
+  const std::string script = "10 down f2\n12 up f2\n100 down plunger\n160 up plunger\n400 down left\n420 up left\n"
+                             "2100 down plunger\n2160 up plunger\n4100 down plunger\n4160 up plunger\n"
+                             "6100 down plunger\n6160 up plunger\n8100 down plunger\n8160 up plunger\n";
+  test::writeBytes(dir / "keys.txt", Bytes(script.begin(), script.end()));
+  ASSERT_EQ(runTool(demo() + " --seed 1994 --frames 10000 --keys " + test::shellQuote((dir / "keys.txt").string()), &out,
+                    &errors),
+            0)
+      << errors;
+  EXPECT_EQ(field(out, "data_sha256"), "\"f6f49f692cfb5d1c7ea382272b44e443bffddf052bf2d53aaeeae40248fec979\"") << out;
 }
 
 }  // namespace
