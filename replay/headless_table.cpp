@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "menu/iff.h"
 #include "render/palette_frame.h"
+#include "tables/flow.h"
 #include "tables/tables.h"
 
 namespace lumen {
@@ -27,11 +28,7 @@ Recording defaultStart(int table, std::uint64_t seed) {
   start.table = static_cast<std::uint8_t>(table & 3);
   start.seed = seed;
   start.settings = GameSettings{}.bytes;
-  const TableHighScores scores = defaultHighScores()[start.table];
-  for (std::size_t e = 0; e < scores.size(); ++e) {
-    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
-    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
-  }
+  start.highScores = highScoreBytes(defaultHighScores()[start.table]);
   return start;
 }
 
