@@ -193,6 +193,18 @@ std::vector<std::uint8_t> drawPicture() {
       }
     }
   }
+  // The 56 lamps of the rules, colours 101 to 156 (each lamp sets its own
+  // colour when lit), in rows across the open playfield.
+  for (int n = 0; n < 56; ++n) {
+    const Point lamp{double(52 + 28 * (n % 8)), double(128 + 16 * (n / 8))};
+    for (int y = int(lamp.y) - 4; y <= int(lamp.y) + 4; ++y) {
+      for (int x = int(lamp.x) - 4; x <= int(lamp.x) + 4; ++x) {
+        if (insideCircle(centre(x, y), lamp, 3.5) && fixedMaterial(x, y) == open) {
+          picture[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(101 + n);
+        }
+      }
+    }
+  }
   letter(picture, "LUMEN", 103, 318, 3);
   letter(picture, "DEMO", 123, 346, 2);
   return picture;
