@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -49,27 +50,37 @@ bool isAcceptedUrl(const std::string& url) {
   return accepted;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   Bytes body;
   std::size_t maxBytes = maxAnswerBytes;
-  bool tooLong = false;
   const std::atomic<bool>* cancel = nullptr;
+  // When a byte last moved either way, and how many had moved by then.
+  Clock::time_point lastMoved = Clock::now();
+  curl_off_t moved = 0;
+  long stallSeconds = 0;
 };
 
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
-  if (bytes > transfer.maxBytes - transfer.body.size()) {
-    transfer.tooLong = true;
-    return 0;
-  }
+  if (bytes > transfer.maxBytes - transfer.body.size()) return 0;
   transfer.body.insert(transfer.body.end(), data, data + bytes);
   return bytes;
 }
 
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& transfer = *static_cast<const Transfer*>(user);
-  return cancelAll.load() || (transfer.cancel && transfer.cancel->load()) ? 1 : 0;
+// Called by the transfer at least once a second: ends it when cancelled or
+// when nothing has moved for the stall time.
+int progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (cancelAll.load() || (transfer.cancel && transfer.cancel->load())) return 1;
+  const Clock::time_point now = Clock::now();
+  if (downloaded + uploaded != transfer.moved) {
+    transfer.moved = downloaded + uploaded;
+    transfer.lastMoved = now;
+  }
+  return now - transfer.lastMoved > std::chrono::seconds(transfer.stallSeconds) ? 1 : 0;
 }
 
 std::unique_ptr<CURL, EasyDeleter> openHandle(const std::string& url, Transfer& transfer) {
@@ -77,6 +88,7 @@ std::unique_ptr<CURL, EasyDeleter> openHandle(const std::string& url, Transfer& 
   std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return handle;
+  transfer.stallSeconds = stallSeconds.load();
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -86,8 +98,6 @@ std::unique_ptr<CURL, EasyDeleter> openHandle(const std::string& url, Transfer& 
   curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds.load());
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

@@ -100,8 +100,6 @@ int main(int argc, char** argv) {
     // frames; until the service has both, runs are kept unverified.
     lumen::NoReplayVerifier verifier;
     if (!options.dataFolder.empty()) lumen::logInfo("table programs in " + options.dataFolder + "; runs are not replayed yet");
-    if (options.config.publicUrl.empty())
-      options.config.publicUrl = "http://" + options.host + ":" + std::to_string(options.port);
     lumen::Service service(options.config, *store, verifier);
     const std::optional<int> port = service.bind(options.host, options.port);
     if (!port) {

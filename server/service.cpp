@@ -107,6 +107,7 @@ class Service::Handlers {
   }
 
   httplib::Server server_;
+  ServiceConfig config_;
 
  private:
   // A store that fails answers 503: the sender keeps its run and tries later.
@@ -153,7 +154,6 @@ class Service::Handlers {
     });
   }
 
-  ServiceConfig config_;
   RunStore& store_;
   RunVerifier& verifier_;
 };
@@ -168,6 +168,8 @@ std::optional<int> Service::bind(const std::string& host, int port) {
                                                                                   ? port
                                                                                   : -1;
   if (bound <= 0) return std::nullopt;
+  if (handlers_->config_.publicUrl.empty())
+    handlers_->config_.publicUrl = "http://" + host + ":" + std::to_string(bound);
   return bound;
 }
 

@@ -13,7 +13,9 @@
 namespace lumen {
 
 struct ServiceConfig {
-  std::string publicUrl;  // how clients reach this service: the base of the addresses it hands out
+  // How clients reach this service, the base of the addresses it hands out;
+  // empty for the address it is bound to.
+  std::string publicUrl;
   std::optional<std::filesystem::path> artFolder;  // PNG pictures, and version.txt with the set's version
   std::optional<std::filesystem::path> gameFiles;  // the zip archive of the game's files
   std::optional<std::filesystem::path> releaseFile;  // the release description, served as it is
@@ -27,6 +29,7 @@ class Service {
   Service& operator=(const Service&) = delete;
 
   // Binds; port 0 takes a free one. The port bound, or nothing.
+  // Call once, before `serve`.
   std::optional<int> bind(const std::string& host, int port);
   // Answers requests until `stop`; requests being answered are finished first.
   void serve();
