@@ -10,6 +10,7 @@
 #include "app/files.h"
 #include "app/log.h"
 #include "data/sha256.h"
+#include "online/answer_lines.h"
 #include "online/http.h"
 
 namespace lumen {
@@ -83,13 +84,7 @@ Wait waitForQuery(const std::shared_future<std::optional<ArtSet>>& query, Prompt
 std::optional<ArtSet> parseArtSet(std::string_view text) {
   ArtSet set;
   std::set<std::string, std::less<>> names;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+  for (std::string_view line : answerLines(text)) {
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.empty()) continue;
     if (fields.size() == 2 && (fields[0] == "version" || fields[0] == "format")) {

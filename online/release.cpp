@@ -6,6 +6,7 @@
 
 #include "app/files.h"
 #include "app/log.h"
+#include "online/answer_lines.h"
 #include "online/http.h"
 #include "online/zip.h"
 
@@ -35,13 +36,7 @@ std::string programVersion() { return "1.1.0"; }
 
 std::optional<ReleaseInfo> parseRelease(std::string_view text) {
   ReleaseInfo release;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+  for (std::string_view line : answerLines(text)) {
     if (line.starts_with("version ")) {
       release.version = line.substr(8);
     } else if (line.starts_with("url ")) {

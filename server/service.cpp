@@ -3,6 +3,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <ctime>
 
 #include "app/log.h"
@@ -108,6 +111,9 @@ class Service::Handlers {
 
   httplib::Server server_;
   ServiceConfig config_;
+  // A stop that comes while serving begins still ends it.
+  std::atomic<bool> serving_{false};
+  std::atomic<bool> stopping_{false};
 
  private:
   // A store that fails answers 503: the sender keeps its run and tries later.
@@ -173,8 +179,18 @@ std::optional<int> Service::bind(const std::string& host, int port) {
   return bound;
 }
 
-void Service::serve() { handlers_->server_.listen_after_bind(); }
+void Service::serve() {
+  handlers_->serving_ = true;
+  if (!handlers_->stopping_) handlers_->server_.listen_after_bind();
+}
 
-void Service::stop() { handlers_->server_.stop(); }
+void Service::stop() {
+  handlers_->stopping_ = true;
+  if (handlers_->serving_) {
+    for (int i = 0; i < 1000 && !handlers_->server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  handlers_->server_.stop();
+}
 
 }  // namespace lumen
