@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "data/game_files.h"
 #include "online_fixtures.h"
 #include "support/x_session.h"
 
@@ -18,9 +19,7 @@ class GameOnline : public ::testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
     const auto folder = perUser() / "TILTMANIA";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"INTRO.PRG", "TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "MOD2.MOD",
-                             "TABLE1.MOD", "TABLE2.MOD", "TABLE3.MOD", "TABLE4.MOD", "INTRO.MOD"})
-      writeBytes(folder / name, {'x'});
+    for (std::string_view name : gameFileNames) writeBytes(folder / name, {'x'});
   }
 
   std::filesystem::path perUser() const { return home.path() / "Lumen" / "Tiltmania"; }
