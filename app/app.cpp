@@ -9,6 +9,7 @@
 
 #include "app/files.h"
 #include "app/log.h"
+#include "online/http.h"
 #include "render/gl_functions.h"
 #include "render/png.h"
 
@@ -67,6 +68,8 @@ bool App::init() {
     logInfo("this system gives no per-user folder; settings, high scores and switches are not saved");
   }
   shaderFolder_ = baseFolder() / "shaders";
+  // 4. The picture-set and release questions, answered in the background.
+  startOnlineQueries();
   // 5. The window, 320 by 240 times the scale.
   const int scale = windowScale();
   if (!window_.openWindow(windowTitle, windowWidth * scale, windowHeight * scale)) return false;
@@ -96,6 +99,14 @@ bool App::init() {
   settings_ = saved.settings;
   highScores_ = saved.highScores;
   if (options_.screenMode) settings_[GameSettings::screenMode] = *options_.screenMode;
+  // 14. The picture-set and release offers. Without prompt letters nothing is
+  // asked: the installed set is noted and the answers are left unused.
+  if (!options_.hdDir && !offerArtSet(perUserFolder_, artQuery_.valid() ? &artQuery_ : nullptr, nullptr, artSetFolder_))
+    return false;
+  if (!offerRelease(perUserFolder_, releaseQuery_.valid() ? &releaseQuery_ : nullptr, nullptr, nullptr)) {
+    running_ = false;
+    return true;
+  }
   // 16. Replacement pictures and the ball trail: remembered, the options override.
   renderer_->setPicturesEnabled(readSwitch("hd.txt") != '0');
   if (options_.hd) setHd(*options_.hd);
@@ -103,7 +114,30 @@ bool App::init() {
   if (options_.trail) setTrail(*options_.trail);
   // 17. Sound; without a device the music's time is advanced by the steps.
   audioOpened_ = audio_.open(48000);
+  // 18. Online scores: a sending pass for what waits in the outbox.
+  onlineScores_ = std::make_unique<OnlineScores>(perUserFolder_);
+  onlineScores_->start();
   return true;
+}
+
+void App::startOnlineQueries() {
+  if (options_.video || options_.screenshot) return;
+  if (!options_.hdDir) {
+    artQuery_ = std::async(std::launch::async, [] {
+                  std::string reason;
+                  std::optional<ArtSet> set = fetchArtSet(&reason);
+                  if (!set) logInfo("HD pictures: no word from the server (" + reason + ")");
+                  return set;
+                }).share();
+  }
+  if (!programVersion().empty()) {
+    releaseQuery_ = std::async(std::launch::async, [] {
+                      std::string reason;
+                      std::optional<ReleaseInfo> release = fetchRelease(&reason);
+                      if (!release) logInfo("new release: no word from the server (" + reason + ")");
+                      return release;
+                    }).share();
+  }
 }
 
 void App::enterRememberedFullscreen() {
@@ -194,6 +228,8 @@ void App::loop() {
 }
 
 void App::shutdown() {
+  // Transfers still running (a start-up question, a sending pass) end now.
+  cancelHttpTransfers();
   audio_.close();
   // The renderer's textures and programs go while their context is there.
   renderer_.reset();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,9 @@
 #include "audio/audio_output.h"
 #include "data/game_files.h"
 #include "data/settings.h"
+#include "online/art_set.h"
+#include "online/online_scores.h"
+#include "online/release.h"
 #include "render/palette_frame.h"
 #include "render/renderer.h"
 
@@ -49,10 +53,17 @@ class App {
   void writeSwitch(const char* name, bool on);
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
+  void startOnlineQueries();
 
   Options options_;
   std::filesystem::path perUserFolder_;
   std::filesystem::path shaderFolder_;
+  // The downloaded picture set's folder, when one is in place.
+  std::optional<std::filesystem::path> artSetFolder_;
+  // The two start-up questions to the online service; empty when not asked.
+  std::shared_future<std::optional<ArtSet>> artQuery_;
+  std::shared_future<std::optional<ReleaseInfo>> releaseQuery_;
+  std::unique_ptr<OnlineScores> onlineScores_;
   std::optional<GameFiles> gameFiles_;
   GameSettings settings_;
   HighScores highScores_;

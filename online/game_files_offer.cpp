@@ -1,0 +1,105 @@
+#include "online/game_files_offer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+#include "app/log.h"
+#include "data/game_files.h"
+#include "online/http.h"
+#include "online/zip.h"
+
+namespace lumen {
+namespace {
+
+// The game's own name for the last part of an entry, ignoring letter case.
+std::optional<std::string_view> gameFileName(std::string_view entry) {
+  const std::string_view last = entry.substr(entry.rfind('/') + 1);
+  for (std::string_view name : gameFileNames) {
+    if (std::equal(last.begin(), last.end(), name.begin(), name.end(),
+                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+      return name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> archiveAddress(std::string* reason) {
+  const std::optional<Bytes> answer = httpGet(serviceBase() + "/v1/tiltmania", reason);
+  if (!answer) return std::nullopt;
+  std::string address(answer->begin(), answer->end());
+  while (!address.empty() && std::isspace(static_cast<unsigned char>(address.back()))) address.pop_back();
+  if (!address.starts_with("https://") && !address.starts_with("http://")) {
+    if (reason) *reason = "the server gave no address";
+    return std::nullopt;
+  }
+  return address;
+}
+
+std::optional<int> unpackGameFiles(const std::filesystem::path& userFolder, const Bytes& archive) {
+  const std::filesystem::path folder = userFolder / "TILTMANIA";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  int written = 0;
+  for (const ZipEntry& entry : readZip(archive)) {
+    if (!isSafeEntryName(entry.name)) continue;
+    const std::optional<std::string_view> name = gameFileName(entry.name);
+    if (!name) continue;
+    const std::filesystem::path path = folder / *name;
+    if (error || !writeFileAtomically(path, entry.bytes)) {
+      logError("cannot write " + pathText(path));
+      return std::nullopt;
+    }
+    ++written;
+  }
+  return written;
+}
+
+bool offerGameFiles(const std::filesystem::path& userFolder, const std::function<bool()>& question,
+                    const std::function<void(double)>& progress) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(userFolder / "downloaded.txt", error))) return true;
+  if (!question || !question()) {
+    logInfo("the download was not wanted; leaving");
+    return false;
+  }
+  std::optional<std::string> address;
+  std::optional<Bytes> archive;
+  std::string reason;
+  std::atomic<bool> finished{false};
+  std::thread fetch([&] {
+    address = archiveAddress(&reason);
+    if (address) {
+      logInfo("fetching " + printableEntryName(*address));
+      archive = httpGet(*address, &reason, maxArchiveBytes);
+    }
+    finished = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  while (!finished) {
+    if (progress) progress(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  fetch.join();
+  if (!archive) {
+    logError("the archive could not be fetched: " + reason);
+    return true;
+  }
+  logInfo("fetched " + std::to_string(archive->size() >> 20) + " MB; unpacking");
+  const std::optional<int> written = unpackGameFiles(userFolder, *archive);
+  if (!written) return true;
+  if (*written == 0) {
+    logError("the archive holds nothing this reader can unpack");
+    return true;
+  }
+  logInfo(std::to_string(*written) + " files unpacked into " + pathText(userFolder / "TILTMANIA"));
+  const std::string marker = *address + "\n";
+  writeFileAtomically(userFolder / "downloaded.txt",
+                      {reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size()});
+  return true;
+}
+
+}  // namespace lumen
