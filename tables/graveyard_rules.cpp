@@ -2,7 +2,9 @@
 // targets, the three holes and the awards they collect, the ramp and its
 // milestones, and the tasks that time their lamps.
 #include <array>
+#include <cstdio>
 
+#include "data/data_error.h"
 #include "tables/graveyard.h"
 
 namespace lumen {
@@ -13,6 +15,8 @@ constexpr std::uint16_t bonus = 0x38B1;
 constexpr std::uint16_t held = 0x38B0;  // later score records start no sequence
 constexpr std::uint16_t wallMask = 0x345B;
 constexpr std::uint16_t upperMask = 0x3F9B;
+constexpr std::uint16_t maskRowBytes = 40;  // a mask is 320 x 576 pixels
+constexpr std::uint16_t maskRows = 576;
 constexpr std::array<std::uint16_t, 9> bankLamps{20, 21, 22, 23, 26, 27, 28, 29, 30};
 
 constexpr std::array<Graveyard::BankTarget, 9> bankTargets{{{0x103E, 0x023C, 20, 0x1082, 0x3BA2, 0},
@@ -53,6 +57,11 @@ void Graveyard::redraw(std::uint16_t lamp) {
 void Graveyard::picture(std::uint16_t paragraph, std::uint16_t recordAt, std::uint16_t k) {
   const auto word = [this, recordAt](std::uint16_t i) { return dw(static_cast<std::uint16_t>(recordAt + 2 * i)); };
   const std::uint16_t width = word(3);
+  if (width > maskRowBytes || word(4) > maskRows) {
+    char message[80];
+    std::snprintf(message, sizeof message, "table 4: the picture record at %04x is damaged", recordAt);
+    throw DataError(message);
+  }
   patchMask(static_cast<std::uint16_t>(paragraph + loadSegment), word(2), static_cast<std::uint16_t>(word(k) + width),
             width, word(4), static_cast<std::uint16_t>(3 * width));
 }

@@ -8,117 +8,20 @@
 #include <string>
 
 #include "data/data_error.h"
-#include "engine/shared_offsets.h"
 #include "tables/tables.h"
-#include "tests/engine/stand_ins.h"
 #include "tests/tables/carnival_under_test.h"
+#include "tests/tables/graveyard_under_test.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {
 
 using test::digitsAt;
+using test::GraveyardUnderTest;
 using test::putDigits;
 
 constexpr std::uint16_t score = 0x4BA4;
 constexpr std::uint16_t bonus = 0x38B1;
-constexpr std::uint16_t lampStates = 0x3B6D;
-constexpr std::uint16_t nothing = 0x5A78;  // Graveyard's handler that does nothing
-
-// The maps of this test's Graveyard program: the known rows, and for every
-// other Carnival offset the shared code names, the place this program gives
-// it. Carnival's variables that the rows do not place lie 8000 further (the
-// blink table right below the lamp states, as in Carnival), the routines
-// from C000 on, the code variables 8000 further, the segments where
-// Carnival has them.
-std::shared_ptr<const OffsetMaps> graveyardMaps() {
-  auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
-  std::uint16_t nextRoutine = 0xC000;
-  for (const SharedOffset& o : sharedOffsets()) {
-    if (maps->lookup(o.kind, 3, o.offset)) continue;
-    switch (o.kind) {
-      case OffsetKind::data: maps->dataMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
-      case OffsetKind::codeVariable:
-        maps->codeVariableMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
-        break;
-      case OffsetKind::routine:
-        maps->routineMap[2][o.offset] = nextRoutine;
-        nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-        break;
-      case OffsetKind::segment: maps->commonMap[2][o.offset] = o.offset; break;
-    }
-  }
-  maps->dataMap[2][0x3555] = lampStates - 0x3C;
-  // Graveyard's own match stands where Carnival's set-up and draw are.
-  maps->routineMap[2][0x07FA] = 0x07F4;
-  maps->routineMap[2][0x089F] = 0x08A4;
-  return maps;
-}
-
-// A score record with a song (28 bytes): amounts and a sequence.
-void scoreRecordAt(test::TableBuilder& b, std::uint16_t at, std::uint8_t scoreDigit, std::uint16_t sequence) {
-  b.dataWord(at, 0x7F00);
-  b.data(static_cast<std::uint16_t>(at + 2 + 11), scoreDigit);
-  b.dataWord(static_cast<std::uint16_t>(at + 26), sequence);
-}
-
-// Graveyard's program of this test: the rules' score records (each adds 1
-// to the score and starts a sequence that does nothing), the game data's amounts and the picture records.
-std::vector<std::uint8_t> graveyardProgram() {
-  test::TableBuilder b(3);
-  b.dataWord(0x7000, nothing);  // a sequence that does nothing
-  for (const std::uint16_t r : {0x033D, 0x0376, 0x048F, 0x04AB, 0x04C7, 0x0537, 0x0553, 0x056F, 0x058C, 0x05A8, 0x05C4,
-                                0x05E0, 0x0618, 0x0634, 0x0650, 0x066C, 0x0688, 0x06A4, 0x06C0, 0x06DC, 0x06F8, 0x0714,
-                                0x0730, 0x074C, 0x0768, 0x0784, 0x07A0, 0x07BC, 0x07D8, 0x07F4, 0x0810, 0x082C, 0x0848,
-                                0x0864, 0x0880}) {
-    scoreRecordAt(b, r, 1, 0x7000);
-  }
-  b.data(0x089C + 11, 1);   // the ramp value grows by 1
-  b.data(0x08A8 + 11, 5);   // each ramp is worth 5 in the bonus
-  b.data(0x02A5 + 11, 7);   // the hole's base value
-  b.data(0x00EE + 11, 2);   // the jackpots' start
-  // The scoop ladder: step k lights lamp 31 + k, calls nothing, scores 05E0.
-  for (std::uint16_t k = 0; k < 8; ++k) {
-    const auto step = static_cast<std::uint16_t>(0x0305 + 7 * k);
-    b.data(step, static_cast<std::uint8_t>(31 + k));
-    b.dataWord(static_cast<std::uint16_t>(step + 1), nothing);
-    b.dataWord(static_cast<std::uint16_t>(step + 3), 0x05E0);
-    b.dataWord(static_cast<std::uint16_t>(step + 5), 0x0376);
-  }
-  return b.build();
-}
-
-// A Graveyard on the test program with stand-in songs and sound, the
-// lamps' colour queue empty and the player record size in its place.
-struct GraveyardUnderTest {
-  test::CallLog log;
-  test::SoundDouble sound{log};
-  std::unique_ptr<Graveyard> table;
-
-  GraveyardUnderTest() : table(std::make_unique<Graveyard>(graveyardProgram(), graveyardMaps())) {
-    table->attachSongs(std::make_unique<test::SongsDouble>(log));
-    table->setSoundDriver(&sound);
-    table->seedRandom(1994);
-    table->setCodeWord(static_cast<std::uint16_t>(table->R<0x05D4>() + 1), 67);
-    table->setDW<0x3314>(table->at<0x2F2C>());
-    table->setCodeWord(static_cast<std::uint16_t>(table->R<0x5B2A>() + 1), 50);
-    for (std::uint16_t i = 0; i < 50; ++i) {
-      table->setDataWord(static_cast<std::uint16_t>(table->at<0x331B>() + 2 * i), table->R<0x69FC>());
-    }
-    table->dataByte(0x3CEA) = 1;  // the first player
-    table->dataByte(0x3CE6) = 1;
-    table->resetTable();
-  }
-  Graveyard* operator->() { return table.get(); }
-  bool lit(std::uint16_t lamp) { return table->dataByte(static_cast<std::uint16_t>(lampStates + lamp)) == 255; }
-  bool blinking(std::uint8_t lamp) {
-    for (std::uint16_t e = 0; e < 15; ++e) {
-      if (table->dataByte(static_cast<std::uint16_t>(lampStates - 0x3C + 4 * e)) == lamp) return true;
-    }
-    return false;
-  }
-  std::size_t sequencesStarted() { return log.count("playSong 7f00"); }
-};
 
 TEST(GraveyardTest, TheBuiltInMapsSayWhatTheyLack) {
   try {
@@ -324,6 +227,62 @@ TEST(GraveyardTest, TheMatchDigitCountsDownWithSlowingStepsAndWraps) {
   EXPECT_EQ(digit, last);
   EXPECT_EQ(t->codeByte(0x08A3), 255);  // the player matched
   EXPECT_EQ(t->dataWord(0x38A8), 3);     // the flasher
+}
+
+TEST(GraveyardTest, TheLitLockHoldsTheBonusAndTheTimersPutOutTheirLamps) {
+  GraveyardUnderTest t;
+  t->call(0x2826);  // the ramp lock is lit for 2100 frames
+  EXPECT_EQ(t->dataByte(0x025A), 255);
+  EXPECT_TRUE(t.blinking(15) && t.blinking(25) && t.blinking(18));
+  t->call(0x2506);  // the left hole collects it
+  EXPECT_EQ(t->dataByte(0x025C), 255);  // the bonus is held
+  EXPECT_EQ(t->dataByte(0x025D), 255);  // the ball is given back
+  EXPECT_EQ(t->dataByte(0x025A), 0);
+  EXPECT_TRUE(t.lit(15));
+  EXPECT_EQ(t->DW<0x2EE0>(), 300);  // kicked out at the bottom
+  // While the bonus is held the lock's time stands still; the timed shot's
+  // lamps hurry at 90 frames and go out at 0.
+  t->call(0x2FF7);
+  EXPECT_EQ(t->dataWord(0x024D), 450);
+  for (int frame = 0; frame < 360; ++frame) t->call(0x3189);
+  EXPECT_EQ(t->dataWord(0x0257), 2100);
+  EXPECT_EQ(t->dataWord(0x024D), 90);
+  EXPECT_TRUE(t.blinking(19) && t.blinking(17));
+  for (int frame = 0; frame < 90; ++frame) t->call(0x3189);
+  EXPECT_EQ(t->dataByte(0x0222), 0);
+  EXPECT_EQ(t->dataByte(0x0221), 0);
+  EXPECT_FALSE(t.blinking(19) || t.lit(19));
+  EXPECT_EQ(t->dataByte(0x0220), 255);  // lamp 24's timer runs 570
+}
+
+TEST(GraveyardTest, FlippersRotateTheUnlockedLampGroups) {
+  GraveyardUnderTest t;
+  t->dataByte(0x020A) = 0;
+  t->dataByte(0x020B) = 255;  // the upper targets are locked
+  t->lampOn(1);
+  t->lampOff(2);
+  t->lampOff(3);
+  t->lampOn(4);
+  t->dataByte(0x38A3) = 255;
+  t->call(0x0F7E);
+  EXPECT_TRUE(t.lit(3));
+  EXPECT_FALSE(t.lit(1) || t.lit(2));
+  EXPECT_TRUE(t.lit(4));
+  EXPECT_EQ(t->dataByte(0x38A3), 0);
+  t->call(0x0F7E);  // no new press: nothing
+  EXPECT_TRUE(t.lit(3));
+}
+
+TEST(GraveyardTest, ADamagedPictureRecordEndsTheTableWithAMessage) {
+  std::vector<std::uint8_t> program = test::graveyardProgram();
+  GraveyardUnderTest t(program);
+  t->setDataWord(0x1233 + 6, 0xFFFF);  // the width
+  try {
+    t->call(0x1784);
+    FAIL() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "table 4: the picture record at 1233 is damaged");
+  }
 }
 
 }  // namespace
