@@ -78,6 +78,13 @@ class Graveyard : public Flow {
   void scoreAmount(std::uint16_t amount);
   void bonusUnits(std::uint16_t amount);
   void collect(std::uint16_t flag, std::uint16_t lamp, std::uint16_t scoreRecord);
+  // D 024A counts the score records of a hole visit that started their
+  // sequence.
+  void counted(bool started);
+  // A lamp timer's step: the lamp stops blinking at once while its group is
+  // done, else it stays lit once the counter reaches `frames`. True when
+  // the task has done its work.
+  bool settleLamp(std::uint16_t done, std::uint16_t lamp, std::uint16_t counter, std::uint16_t frames);
   void modeOneGrowth();
   void modeTwoGrowth();
   void holeLampOn();

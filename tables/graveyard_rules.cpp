@@ -54,6 +54,20 @@ void Graveyard::redraw(std::uint16_t lamp) {
   showLamp(lamp, lit(lamp));
 }
 
+bool Graveyard::settleLamp(std::uint16_t done, std::uint16_t lamp, std::uint16_t counter, std::uint16_t frames) {
+  if (d(done) == 255) {
+    stopBlinking(lamp);
+    return true;
+  }
+  if (!countTo(counter, frames)) return false;
+  stopOn(lamp);
+  return true;
+}
+
+void Graveyard::counted(bool started) {
+  if (started) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
+}
+
 void Graveyard::picture(std::uint16_t paragraph, std::uint16_t recordAt, std::uint16_t k) {
   const auto word = [this, recordAt](std::uint16_t i) { return dw(static_cast<std::uint16_t>(recordAt + 2 * i)); };
   const std::uint16_t width = word(3);
@@ -84,7 +98,7 @@ void Graveyard::bonusUnits(std::uint16_t amount) {
 void Graveyard::collect(std::uint16_t flag, std::uint16_t lamp, std::uint16_t scoreRecord) {
   d(flag) = 0;
   stopOff(lamp);
-  if (record(scoreRecord)) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
+  counted(record(scoreRecord));
 }
 
 void Graveyard::modeOneGrowth() {
@@ -262,8 +276,11 @@ void Graveyard::bindRules() {
   bindOwn(0x2A05, [this] {
     modeTwoGrowth();
     add(0x02BD, 0x02D5);
-    if (dw(0x024F) != 0 && d(0x0251) == 2) record(0x0537);
-    d(0x0251) = 0;
+    if (dw(0x024F) != 0 && d(0x0251) == 2) {
+      // The combination's second shot.
+      record(0x0537);
+      d(0x0251) = 0;
+    }
     const bool combination = dw(0x020E) != 0;
     setDw(0x020E, 300);
     if (combination) {
@@ -282,12 +299,7 @@ void Graveyard::bindRules() {
   for (const TimedLamp& target : upperTargets) {
     bindOwn(target.routine, [this, &target] { upperTarget(target); });
     bindOwn(target.timer, [this, &target] {
-      if (d(0x0209) == 255) {
-        stopBlinking(target.lamp);
-      } else {
-        if (!countTo(target.counter, 20)) return;
-        stopOn(target.lamp);
-      }
+      if (!settleLamp(0x0209, target.lamp, target.counter, 20)) return;
       d(0x020B) = 0;
       endTask();
     });
@@ -330,12 +342,7 @@ void Graveyard::bindBank() {
   for (const BankTarget& target : bankTargets) {
     bindOwn(target.routine, [this, &target] { bankTarget(target); });
     bindOwn(target.timer, [this, &target] {
-      if (d(0x0208) == 255) {
-        stopBlinking(target.lamp);
-      } else {
-        if (!countTo(target.counter, 10)) return;
-        stopOn(target.lamp);
-      }
+      if (!settleLamp(0x0208, target.lamp, target.counter, 10)) return;
       d(target.hit) = 0;
       endTask();
     });
@@ -557,9 +564,6 @@ void Graveyard::upperHole() {
   d(0x0210) = 0;
   stopOff(7);
   d(0x024A) = 0;
-  const auto counted = [this](bool started) {
-    if (started) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
-  };
   if (d(0x0252) == 255 && d(0x0254) >= 1 && d(0x0254) <= 3) {
     counted(record(static_cast<std::uint16_t>(0x048F + 0x1C * (d(0x0254) - 1))));
     if (d(0x2795) != 50) d(0x2795) = static_cast<std::uint8_t>(d(0x2795) + 1);
@@ -627,7 +631,7 @@ void Graveyard::upperHole() {
 void Graveyard::lockCollection(std::uint16_t flag, std::uint16_t lamp) {
   d(0x025C) = 255;
   d(0x38A1) = 0;
-  if (record(0x033D)) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
+  counted(record(0x033D));
   kickOut(300, 530, 10, dw(0x337A));
   d(held) = 255;
   d(0x025D) = 255;
@@ -649,9 +653,6 @@ void Graveyard::rightHole() {
   d(0x024A) = 0;
   add(score, 0x02E1);
   if (d(0x025B) == 255) lockCollection(0x025B, 25);
-  const auto counted = [this](bool started) {
-    if (started) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
-  };
   counted(record(0x0784));
   if (d(0x0220) != 0) {
     // The multiplier goes up a step: 1, 2, 4, 6, 8, 10.
@@ -694,8 +695,8 @@ void Graveyard::leftHole() {
       } else if (modeRuns() && stepRecord == 0x05C4) {
         startTask(0x35DA);
         d(0x025F) = 255;
-      } else if (record(stepRecord)) {
-        d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
+      } else {
+        counted(record(stepRecord));
       }
       call(dw(static_cast<std::uint16_t>(step + 1)));
       d(0x020C) = static_cast<std::uint8_t>(d(0x020C) + 1);
@@ -709,7 +710,7 @@ void Graveyard::leftHole() {
     }
     modeTwoGrowth();
     add(score, 0x02BD);
-    if (record(0x0768)) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
+    counted(record(0x0768));
     if (d(0x024A) != 0) return;
   }
   startTask(0x2919);
