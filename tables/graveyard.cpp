@@ -281,13 +281,16 @@ void Graveyard::drain() {
 void Graveyard::rotation() {
   if (d(0x38A3) != 255) return;
   d(0x38A3) = 0;
-  for (const auto& [lock, first] : std::array<std::array<std::uint16_t, 2>, 2>{{{0x020A, 1}, {0x020B, 4}}}) {
-    if (d(lock) == 255) continue;
-    const auto state = [this, first](std::uint16_t k) -> std::uint8_t& { return d(static_cast<std::uint16_t>(0x3B6D + first + k)); };
-    const std::uint8_t firstState = state(0);
-    state(0) = state(1);
-    state(1) = state(2);
-    state(2) = firstState;
+  for (const auto& group : std::array<std::array<std::uint16_t, 2>, 2>{{{0x020A, 1}, {0x020B, 4}}}) {
+    if (d(group[0]) == 255) continue;  // locked
+    const std::uint16_t first = group[1];
+    std::uint8_t& a = d(static_cast<std::uint16_t>(0x3B6D + first));
+    std::uint8_t& b = d(static_cast<std::uint16_t>(0x3B6D + first + 1));
+    std::uint8_t& c = d(static_cast<std::uint16_t>(0x3B6D + first + 2));
+    const std::uint8_t firstState = a;
+    a = b;
+    b = c;
+    c = firstState;
     for (std::uint16_t k = 0; k < 3; ++k) redraw(static_cast<std::uint16_t>(first + k));
   }
 }

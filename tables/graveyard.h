@@ -77,6 +77,8 @@ class Graveyard : public Flow {
   // The shared operations of the rules.
   void scoreAmount(std::uint16_t amount);
   void bonusUnits(std::uint16_t amount);
+  // A lane or target lights its lamp's state with its sound and amounts.
+  void lampHit(std::uint16_t amount, std::uint16_t units, std::uint16_t lamp);
   void collect(std::uint16_t flag, std::uint16_t lamp, std::uint16_t scoreRecord);
   // D 024A counts the score records of a hole visit that started their
   // sequence.

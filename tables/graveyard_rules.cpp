@@ -64,6 +64,13 @@ bool Graveyard::settleLamp(std::uint16_t done, std::uint16_t lamp, std::uint16_t
   return true;
 }
 
+void Graveyard::lampHit(std::uint16_t amount, std::uint16_t units, std::uint16_t lamp) {
+  playSound(0x08D0);
+  scoreAmount(amount);
+  bonusUnits(units);
+  d(static_cast<std::uint16_t>(0x3B6D + lamp)) = 255;
+}
+
 void Graveyard::counted(bool started) {
   if (started) d(0x024A) = static_cast<std::uint8_t>(d(0x024A) + 1);
 }
@@ -325,8 +332,10 @@ void Graveyard::bindRules() {
     d(0x0247) = 255;
     add(0x02BD, 0x02D5);
   });
-  for (const auto& [task, scoreRecord] : std::array<std::array<std::uint16_t, 2>, 2>{{{0x35B5, 0x05E0}, {0x35DA, 0x05C4}}}) {
-    bindOwn(task, [this, scoreRecord] {
+  for (const auto& task : std::array<std::array<std::uint16_t, 2>, 2>{{{0x35B5, 0x05E0}, {0x35DA, 0x05C4}}}) {
+    // The scoop's mode awards, given once no mode runs.
+    const std::uint16_t scoreRecord = task[1];
+    bindOwn(task[0], [this, scoreRecord] {
       if (!modeRuns()) {
         if (d(0x38E6) != 255) {
           d(0x025F) = 255;
@@ -413,10 +422,7 @@ void Graveyard::bindLanes() {
 
 void Graveyard::lane(const TimedLamp& l) {
   if (d(0x0207) == 255) return;
-  playSound(0x08D0);
-  scoreAmount(0x017E);
-  bonusUnits(0x011E);
-  d(static_cast<std::uint16_t>(0x3B6D + l.lamp)) = 255;
+  lampHit(0x017E, 0x011E, l.lamp);
   if (l.lamp == d(0x0211)) {
     // The skill shot.
     stopBlinking(l.lamp);
@@ -474,10 +480,7 @@ void Graveyard::laneGroupComplete() {
 
 void Graveyard::upperTarget(const TimedLamp& target) {
   if (d(0x0209) == 255) return;
-  playSound(0x08D0);
-  scoreAmount(0x018A);
-  bonusUnits(0x014E);
-  d(static_cast<std::uint16_t>(0x3B6D + target.lamp)) = 255;
+  lampHit(0x018A, 0x014E, target.lamp);
   if (!(lit(4) && lit(5) && lit(6))) {
     startTask(target.timer);
     blinkLamp(target.lamp, 0, 2);
