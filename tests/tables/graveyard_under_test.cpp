@@ -25,31 +25,35 @@ void scoreRecordAt(TableBuilder& b, std::uint16_t at, std::uint8_t scoreDigit, s
 // from C000 on, the code variables 8000 further, the segments where
 // Carnival has them.
 std::shared_ptr<const OffsetMaps> graveyardMaps() {
-  auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
-  std::uint16_t nextRoutine = 0xC000;
-  for (const SharedOffset& o : sharedOffsets()) {
-    if (maps->lookup(o.kind, 3, o.offset)) continue;
-    switch (o.kind) {
-      case OffsetKind::data: maps->dataMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
-      case OffsetKind::codeVariable:
-        maps->codeVariableMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
-        break;
-      case OffsetKind::routine:
-        maps->routineMap[2][o.offset] = nextRoutine;
-        nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-        break;
-      case OffsetKind::segment: maps->commonMap[2][o.offset] = o.offset; break;
+  static const std::shared_ptr<const OffsetMaps> built = [] {
+    auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
+    std::uint16_t nextRoutine = 0xC000;
+    for (const SharedOffset& o : sharedOffsets()) {
+      if (maps->lookup(o.kind, 3, o.offset)) continue;
+      switch (o.kind) {
+        case OffsetKind::data: maps->dataMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
+        case OffsetKind::codeVariable:
+          maps->codeVariableMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
+          break;
+        case OffsetKind::routine:
+          maps->routineMap[2][o.offset] = nextRoutine;
+          nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
+          break;
+        case OffsetKind::segment: maps->commonMap[2][o.offset] = o.offset; break;
+      }
     }
-  }
-  maps->dataMap[2][0x3555] = blinkTable;
-  // Graveyard's own match stands where Carnival's set-up and draw are.
-  maps->routineMap[2][0x07FA] = 0x07F4;
-  maps->routineMap[2][0x089F] = 0x08A4;
-  return maps;
+    maps->dataMap[2][0x3555] = blinkTable;
+    // Graveyard's own match stands where Carnival's set-up and draw are.
+    maps->routineMap[2][0x07FA] = 0x07F4;
+    maps->routineMap[2][0x089F] = 0x08A4;
+    return std::shared_ptr<const OffsetMaps>(maps);
+  }();
+  return built;
 }
 
 // Graveyard's program of this test: the rules' score records (each adds 1
-// to the score and starts a sequence that does nothing), the game data's amounts and the picture records.
+// to the score and starts a sequence that does nothing), some of the game
+// data's amounts and the scoop ladder; its picture records are empty.
 std::vector<std::uint8_t> graveyardProgram() {
   TableBuilder b(3);
   b.dataWord(0x7000, nothing);  // a sequence that does nothing
