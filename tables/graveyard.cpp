@@ -10,7 +10,6 @@ namespace lumen {
 
 namespace {
 constexpr std::uint8_t digitBase = 55;
-constexpr std::uint8_t blankCell = 42;  // the display's blank digit cell
 constexpr std::uint16_t records = 0x0D02;
 constexpr std::uint16_t score = 0x4BA4;
 constexpr std::uint16_t bonus = 0x38B1;

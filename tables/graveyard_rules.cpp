@@ -17,6 +17,8 @@ constexpr std::uint16_t wallMask = 0x345B;
 constexpr std::uint16_t upperMask = 0x3F9B;
 constexpr std::uint16_t maskRowBytes = 40;  // a mask is 320 x 576 pixels
 constexpr std::uint16_t maskRows = 576;
+constexpr std::uint8_t digitBase = 55;  // display character of the digit 0
+constexpr std::uint8_t blankCell = 42;  // the display's blank digit cell
 constexpr std::array<std::uint16_t, 9> bankLamps{20, 21, 22, 23, 26, 27, 28, 29, 30};
 
 constexpr std::array<Graveyard::BankTarget, 9> bankTargets{{{0x103E, 0x023C, 20, 0x1082, 0x3BA2, 0},
@@ -166,10 +168,13 @@ void Graveyard::holeAward(std::uint16_t flag, std::uint16_t lamp, std::uint16_t 
 }
 
 void Graveyard::threeDigits(std::uint16_t value, std::uint16_t at) {
-  d(static_cast<std::uint16_t>(at + 2)) = static_cast<std::uint8_t>(value % 10 + 55);
-  d(static_cast<std::uint16_t>(at + 1)) = static_cast<std::uint8_t>(value / 10 % 10 + 55);
-  d(at) = static_cast<std::uint8_t>(value / 100 % 10 + 55);
-  for (std::uint16_t i = 0; i < 3 && d(static_cast<std::uint16_t>(at + i)) == 55; ++i) d(static_cast<std::uint16_t>(at + i)) = 42;
+  d(static_cast<std::uint16_t>(at + 2)) = static_cast<std::uint8_t>(value % 10 + digitBase);
+  d(static_cast<std::uint16_t>(at + 1)) = static_cast<std::uint8_t>(value / 10 % 10 + digitBase);
+  d(at) = static_cast<std::uint8_t>(value / 100 % 10 + digitBase);
+  // Leading zeros show blank.
+  for (std::uint16_t i = 0; i < 3 && d(static_cast<std::uint16_t>(at + i)) == digitBase; ++i) {
+    d(static_cast<std::uint16_t>(at + i)) = blankCell;
+  }
 }
 
 void Graveyard::bindRules() {
@@ -670,7 +675,7 @@ void Graveyard::rightHole() {
   }
   if (d(0x024A) == 0) startTask(0x2352);
   d(held) = 0;
-  d(0x26A3) = static_cast<std::uint8_t>(d(0x0261) + 55);
+  d(0x26A3) = static_cast<std::uint8_t>(d(0x0261) + digitBase);
 }
 
 void Graveyard::leftHole() {
