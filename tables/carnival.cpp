@@ -28,14 +28,6 @@ Carnival::~Carnival() = default;
 
 void Carnival::add(std::uint16_t to, std::uint16_t from) { addScore(*this, to, from); }
 
-void Carnival::copyDigits(std::uint16_t to, std::uint16_t from) {
-  for (std::uint16_t i = 0; i < 12; ++i) d(static_cast<std::uint16_t>(to + i)) = d(static_cast<std::uint16_t>(from + i));
-}
-
-void Carnival::clearDigits(std::uint16_t at) {
-  for (std::uint16_t i = 0; i < 12; ++i) d(static_cast<std::uint16_t>(at + i)) = 0;
-}
-
 bool Carnival::record(std::uint16_t at) { return scoreRecord(*this, at); }
 
 // A blink phase offset by `shift`, taken back by it instead when it would
@@ -43,14 +35,6 @@ bool Carnival::record(std::uint16_t at) { return scoreRecord(*this, at); }
 std::uint8_t Carnival::phase(std::uint8_t counter, std::uint8_t shift, std::uint8_t limit) {
   const auto ahead = static_cast<std::uint8_t>(counter + shift);
   return ahead < limit ? ahead : static_cast<std::uint8_t>(counter - shift);
-}
-
-void Carnival::bindTimed(std::uint16_t routine, std::uint16_t counter, std::uint16_t frames, std::function<void()> work) {
-  bindOwn(routine, [this, counter, frames, work = std::move(work)] {
-    if (!countTo(counter, frames)) return;
-    work();
-    endTask();
-  });
 }
 
 void Carnival::savePlayer(std::uint16_t offset) {
@@ -159,10 +143,7 @@ void Carnival::bindConstructorRoutines() {
     d(0x230A) = 62;
     runSequence(0x1BF0);
     clearBlinkTable();
-    if (d(0x2F2B) == 255) {
-      const std::uint16_t lamps = immw<0x588E>(1);
-      for (std::uint16_t n = 1; n <= lamps && n != 0; ++n) showLamp(n, false);
-    }
+    darkenLamps();
     d(0x33F8) = 255;
   });
   bindOwn(0x0FC5, [this] { playSong(0x0C78); });
@@ -286,19 +267,7 @@ void Carnival::bindSteps() {
     sequenceSkip(4);
   });
   bindOwn(0x2C75, [this] { countdown = d(0x33E3) == 255 ? 34 : 0; });  // while players may still join
-  bindOwn(0x2C88, [this] {
-    // Branches when the number at arg 1 is 0.
-    bool zero = true;
-    for (std::uint16_t i = 0; i < 12; ++i) zero = zero && d(static_cast<std::uint16_t>(scriptArg(2) + i)) == 0;
-    scriptPointer = zero ? scriptArg(4) : static_cast<std::uint16_t>(scriptPointer + 6);
-    const std::uint16_t next = dw(scriptPointer);
-    if (next == 0) {
-      setDw(0x33E5, 0);
-      return;
-    }
-    setDw(0x33E5, scriptPointer);
-    call(next);
-  });
+  bindOwn(0x2C88, [this] { branchWhenZero(); });
   bindOwn(0x2CCD, [this, wait] {
     if (d(0x01FC) > 1) {
       wait(4);

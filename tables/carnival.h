@@ -8,6 +8,7 @@
 #include <span>
 
 #include "tables/flow.h"
+#include "tables/scoring.h"
 
 namespace lumen {
 
@@ -38,8 +39,6 @@ class Carnival : public Flow {
   void bindTargetsAndLanes();
   void bindHoles();
   void bindSteps();
-  // A task that counts its word to `frames`, then does its work and ends.
-  void bindTimed(std::uint16_t routine, std::uint16_t counter, std::uint16_t frames, std::function<void()> work);
 
   std::uint8_t& d(std::uint16_t x) { return dataByte(x); }
   std::uint16_t dw(std::uint16_t x) const { return dataWord(x); }
@@ -47,8 +46,8 @@ class Carnival : public Flow {
   bool modeRuns() { return d(0x33E2) == 255; }
   bool tilted() { return d(0x2311) == 255; }
   void add(std::uint16_t to, std::uint16_t from);
-  void copyDigits(std::uint16_t to, std::uint16_t from);
-  void clearDigits(std::uint16_t at);
+  void copyDigits(std::uint16_t to, std::uint16_t from) { lumen::copyDigits(*this, to, from); }
+  void clearDigits(std::uint16_t at) { lumen::clearDigits(*this, at); }
   bool record(std::uint16_t at);
   void raiseTargets();
   std::uint16_t wallMask() const { return segment(0x3B74); }

@@ -3,6 +3,7 @@
 #include "tables/flow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lumen {
 
@@ -11,7 +12,10 @@ constexpr std::uint16_t followBall = 0xFFFF;  // -1
 constexpr std::uint8_t digitBase = 55;        // display character of the digit 0
 }  // namespace
 
-Flow::Flow(std::span<const std::uint8_t> file, int tableIndex) : Engine(file, tableIndex) { bindFlow(); }
+Flow::Flow(std::span<const std::uint8_t> file, int tableIndex, std::shared_ptr<const OffsetMaps> maps)
+    : Engine(file, tableIndex, std::move(maps)) {
+  bindFlow();
+}
 
 Flow::~Flow() = default;
 
@@ -75,6 +79,25 @@ void Flow::resetLamps() {
   }
 }
 
+void Flow::darkenLamps() {
+  if (D<0x2F2B>() != 255) return;
+  const std::uint16_t lamps = immw<0x588E>(1);
+  for (std::uint16_t n = 1; n <= lamps && n != 0; ++n) showLamp(n, false);
+}
+
+void Flow::branchWhenZero() {
+  bool zero = true;
+  for (std::uint16_t i = 0; i < 12; ++i) zero = zero && dataByte(static_cast<std::uint16_t>(scriptArg(2) + i)) == 0;
+  scriptPointer = zero ? scriptArg(4) : static_cast<std::uint16_t>(scriptPointer + 6);
+  const std::uint16_t next = dataWord(scriptPointer);
+  if (next == 0) {
+    setDW<0x33E5>(0);
+    return;
+  }
+  setDW<0x33E5>(scriptPointer);
+  call(next);
+}
+
 void Flow::font(int m) {
   selectFont(m);
   if (m == 0 || m == 3) {
@@ -99,6 +122,14 @@ void Flow::startTaskInSequence(std::uint16_t routine) {
   const std::uint16_t place = scriptPointer;
   startTask(routine);
   scriptPointer = place;
+}
+
+void Flow::bindTimed(std::uint16_t routine, std::uint16_t counter, std::uint16_t frames, std::function<void()> work) {
+  bindOwn(routine, [this, counter, frames, work = std::move(work)] {
+    if (!countTo(counter, frames)) return;
+    work();
+    endTask();
+  });
 }
 
 void Flow::newBall() {

@@ -8,6 +8,8 @@
 // its per-player state and may replace the operations below.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -18,7 +20,9 @@ namespace lumen {
 
 class Flow : public Engine {
  public:
-  Flow(std::span<const std::uint8_t> file, int tableIndex);
+  // Tables 2 to 4 translate Carnival's offsets through `maps`, the built-in
+  // maps when none are given.
+  Flow(std::span<const std::uint8_t> file, int tableIndex, std::shared_ptr<const OffsetMaps> maps = nullptr);
   ~Flow() override;
 
   // Stores the table's per-player state into the record at `offset` bytes
@@ -48,6 +52,9 @@ class Flow : public Engine {
   // Lamps. Reset lamps: every lamp unlit, straight into the palette (only
   // once the table has started).
   void resetLamps();
+  // Every lamp shown unlit, their states kept (only once the table has
+  // started).
+  void darkenLamps();
   bool lampLit(std::uint16_t lamp) { return dataByte(static_cast<std::uint16_t>(at<0x3591>() + lamp)) == 255; }
   // Font m, with the glyph clipping cleared for fonts 0 and 3.
   void font(int m);
@@ -74,6 +81,12 @@ class Flow : public Engine {
   // Starts a task from a sequence instruction, which keeps its place in the
   // sequence (starting a task moves the script pointer).
   void startTaskInSequence(std::uint16_t routine);
+  // The sequence step that goes to arg 2 when the 12-digit number at arg 1
+  // is 0, else past both arguments, and runs the step found there.
+  void branchWhenZero();
+  // Binds at the table's own offset a task that counts DW `counter` to
+  // `frames`, then does its work and ends.
+  void bindTimed(std::uint16_t routine, std::uint16_t counter, std::uint16_t frames, std::function<void()> work);
   // The new ball: per-ball reset, lamps, the table's state, the serve.
   void newBall();
   void serve();

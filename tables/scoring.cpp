@@ -4,6 +4,16 @@
 
 namespace lumen {
 
+void copyDigits(Program& program, std::uint16_t to, std::uint16_t from) {
+  for (std::uint16_t i = 0; i < 12; ++i) {
+    program.dataByte(static_cast<std::uint16_t>(to + i)) = program.dataByte(static_cast<std::uint16_t>(from + i));
+  }
+}
+
+void clearDigits(Program& program, std::uint16_t at) {
+  for (std::uint16_t i = 0; i < 12; ++i) program.dataByte(static_cast<std::uint16_t>(at + i)) = 0;
+}
+
 namespace {
 
 // What every score record does: the idle display gives way to the score,

@@ -13,6 +13,10 @@ namespace lumen {
 
 class Engine;
 
+// Copies the 12-digit number at `from` to `to`; sets the one at `at` to 0.
+void copyDigits(Program& program, std::uint16_t to, std::uint16_t from);
+void clearDigits(Program& program, std::uint16_t at);
+
 // The guarded form: adds the amounts to the score and the bonus, plays the
 // song when the music allows it and starts the sequence when nothing holds
 // it back. True only when the sequence started.

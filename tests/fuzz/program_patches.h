@@ -3,19 +3,20 @@
 // high, length, bytes}. A record whose flags have a bit of `eventBits` set is
 // an event (handed on with its flags and offset, no bytes follow); otherwise
 // its bytes patch the data segment, or the code segment when flag bit 0 is
-// set, wrapping inside the segment.
+// set, wrapping inside the segment of table `tableIndex`'s program.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/program.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
 
 template <class OnEvent>
 void applyProgramPatches(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& program,
-                         std::uint8_t eventBits, OnEvent onEvent) {
-  const std::size_t dataStart = TableBuilder::headerBytes + 0x19B5 * 16;
+                         std::uint8_t eventBits, OnEvent onEvent, int tableIndex = 0) {
+  const std::size_t dataStart = TableBuilder::headerBytes + std::size_t{Program::dataParagraphOf(tableIndex)} * 16;
   const std::size_t codeStart = TableBuilder::headerBytes + 0x100;
   std::size_t i = 0;
   while (i + 4 <= size) {

@@ -1,0 +1,289 @@
+#include "tables/graveyard.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "data/data_error.h"
+#include "tables/tables.h"
+#include "tests/tables/carnival_under_test.h"
+#include "tests/tables/graveyard_under_test.h"
+#include "tools/builders/table_builder.h"
+
+namespace lumen {
+namespace {
+
+using test::digitsAt;
+using test::GraveyardUnderTest;
+using test::putDigits;
+
+constexpr std::uint16_t score = 0x4BA4;
+constexpr std::uint16_t bonus = 0x38B1;
+
+TEST(GraveyardTest, TheBuiltInMapsSayWhatTheyLack) {
+  try {
+    makeTable(3, test::TableBuilder(3).build());
+    FAIL() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("table 4: no place known for Carnival's"), std::string::npos) << e.what();
+  }
+}
+
+TEST(GraveyardTest, ANewBallFindsTheTableReset) {
+  GraveyardUnderTest t;
+  EXPECT_EQ(t->dataByte(0x0261), 1);
+  EXPECT_EQ(t->dataByte(0x023B), 39);
+  EXPECT_EQ(t->dataWord(0x01EA), 10);
+  EXPECT_EQ(t->dataByte(0x020A), 255);
+  EXPECT_EQ(digitsAt(*t.table, 0x1D3B), "000000000002");
+  EXPECT_EQ(digitsAt(*t.table, 0x0299), "000000000007");
+  const std::uint8_t lane = t->dataByte(0x0211);
+  EXPECT_TRUE(lane >= 1 && lane <= 3);
+  EXPECT_TRUE(t.blinking(lane));
+}
+
+TEST(GraveyardTest, RampsCountTwiceAtFirstAndAwardEveryTenth) {
+  GraveyardUnderTest t;
+  struct Step {
+    std::uint16_t count, milestone;
+    const char* shown;  // the count's three digit cells
+  };
+  // The first ramp counts 2; the ninth reaches the milestone 10.
+  const Step steps[] = {{2, 10, "**2"}, {3, 10, "**3"}, {9, 10, "**9"}, {10, 20, "**9"}, {11, 20, "*11"},
+                        {20, 30, "*20"}};
+  std::uint16_t ramps = 0;
+  for (const Step& s : steps) {
+    while (t->dataWord(0x01EC) < s.count) {
+      t->call(0x2D9E);
+      ++ramps;
+    }
+    EXPECT_EQ(t->dataWord(0x01EC), s.count);
+    EXPECT_EQ(t->dataWord(0x01EA), s.milestone) << s.count;
+    std::string shown;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+      const std::uint8_t c = t->dataByte(static_cast<std::uint16_t>(0x1E40 + i));
+      shown.push_back(c == 42 ? '*' : static_cast<char>('0' + c - 55));
+    }
+    EXPECT_EQ(shown, s.shown) << s.count;
+    if (s.count == 10) {
+      EXPECT_EQ(ramps, 9);
+      EXPECT_EQ(t->dataByte(0x0229), 255);  // the extra-ball award waits at the hole
+      EXPECT_EQ(t->dataByte(0x0228), 0);
+      EXPECT_TRUE(t.blinking(8) && t.blinking(7));
+    }
+  }
+  EXPECT_EQ(t->dataByte(0x0228), 255);  // the 20th gives the lamp-12 award
+  EXPECT_EQ(digitsAt(*t.table, 0x01EE), "000000000020");
+}
+
+TEST(GraveyardTest, TheUpperHoleCollectsEveryWaitingAwardInOrder) {
+  GraveyardUnderTest t;
+  for (const std::uint16_t award : {0x0229, 0x022D, 0x022C, 0x0228, 0x0227}) t->dataByte(award) = 255;
+  putDigits(*t.table, bonus, "000000000150");
+  putDigits(*t.table, score, "000000000000");
+  t->call(0x1C68);
+  for (const std::uint16_t award : {0x0229, 0x022D, 0x022C, 0x0228, 0x0227}) EXPECT_EQ(t->dataByte(award), 0) << award;
+  EXPECT_EQ(t->dataByte(0x0226), 1);    // the extra ball
+  EXPECT_EQ(t->dataByte(0x022E), 255);  // lamp 13's award
+  EXPECT_EQ(digitsAt(*t.table, bonus), "000000000300");  // doubled before the last three records
+  EXPECT_EQ(digitsAt(*t.table, score), "000000000005");  // five records
+  EXPECT_EQ(t->dataByte(0x024A), 1);  // only the first started its sequence
+  EXPECT_EQ(t->dataByte(0x38B0), 0);
+  EXPECT_EQ(t->dataByte(0x0274), 255);  // held until the sequence lets it go
+  EXPECT_EQ(t->dataByte(0x390F), 255);
+}
+
+TEST(GraveyardTest, TheUpperHoleWithNothingWaitingScoresItsValueAndKicksOut) {
+  GraveyardUnderTest t;
+  putDigits(*t.table, score, "000000000000");
+  t->dataByte(0x0274) = 0;
+  t->call(0x1C68);
+  // Record 07A0 plus the hole's value; its sequence started, so the ball
+  // waits for it.
+  EXPECT_EQ(digitsAt(*t.table, score), "000000000008");
+  EXPECT_EQ(t->dataByte(0x024A), 1);
+}
+
+TEST(GraveyardTest, TheMultiplierGoesOneTwoFourSixEightTen) {
+  GraveyardUnderTest t;
+  const std::uint8_t expected[] = {2, 4, 6, 8, 10, 10};
+  for (const std::uint8_t multiplier : expected) {
+    t->dataByte(0x0220) = 255;
+    t->call(0x21C2);
+    EXPECT_EQ(t->dataByte(0x0261), multiplier);
+    EXPECT_EQ(t->dataByte(0x26A3), 55 + multiplier);
+  }
+  EXPECT_EQ(t->dataByte(0x023B), 44);
+  for (std::uint16_t lamp = 39; lamp <= 43; ++lamp) EXPECT_TRUE(t.lit(lamp)) << lamp;
+  // At the end of the ball the bonus is multiplied and "10" is shown.
+  putDigits(*t.table, bonus, "000000000125");
+  t->setDataWord(0x7100, 0x35FF);
+  t->setDataWord(0x7102, 0);
+  t->setDataWord(0x7104, 0);
+  t->runSequence(0x7100);
+  EXPECT_EQ(digitsAt(*t.table, bonus), "000000001250");
+  EXPECT_EQ(t->dataByte(0x2424), 56);
+  EXPECT_EQ(t->dataByte(0x2425), 55);
+}
+
+TEST(GraveyardTest, TheRampBonusStepAddsItsValueOncePerRamp) {
+  struct Case {
+    std::uint16_t ramps;
+    const char* bonus;
+  };
+  // No ramp at all: the count of 0 stands for 65536 (5 x 65536 = 327680).
+  for (const Case& c : {Case{3, "000000000015"}, Case{0, "000000327680"}}) {
+    GraveyardUnderTest t;
+    t->setDataWord(0x01EC, c.ramps);
+    putDigits(*t.table, bonus, "000000000000");
+    t->setDataWord(0x7100, 0x3418);
+    t->setDataWord(0x7102, 0);
+    t->runSequence(0x7100);
+    EXPECT_EQ(digitsAt(*t.table, bonus), c.bonus) << c.ramps;
+  }
+}
+
+TEST(GraveyardTest, TheNineTargetBankLightsTheScoopAward) {
+  GraveyardUnderTest t;
+  const std::uint16_t targets[] = {0x103E, 0x10BA, 0x1136, 0x11B2, 0x122E, 0x12AA, 0x1326, 0x13A2, 0x141E};
+  for (const std::uint16_t target : targets) t->call(target);
+  t->call(0x103E);  // a target hit twice counts once
+  EXPECT_EQ(t->dataByte(0x0208), 255);
+  EXPECT_EQ(t->dataByte(0x020D), 255);
+  EXPECT_TRUE(t.blinking(31) && t.blinking(16));  // step 0's lamp and the scoop
+  for (std::uint16_t i = 0; i < 11; ++i) EXPECT_EQ(t->dataByte(static_cast<std::uint16_t>(0x023C + i)), 0);
+  // The scoop collects the step; the ladder moves on.
+  t->call(0x2506);
+  EXPECT_EQ(t->dataByte(0x020D), 0);
+  EXPECT_EQ(t->dataByte(0x020C), 1);
+  EXPECT_TRUE(t.lit(31));
+  EXPECT_FALSE(t.blinking(16));
+}
+
+TEST(GraveyardTest, TheSkillLaneAndTheLaneGroupChooseTheHoleAward) {
+  GraveyardUnderTest t;
+  const std::uint8_t skill = t->dataByte(0x0211);
+  putDigits(*t.table, 0x0212, "000000000000");
+  t->call(static_cast<std::uint16_t>(0x17CD + (skill - 1) * 0x010D));
+  EXPECT_EQ(digitsAt(*t.table, 0x0212), "000000000000");  // D 01C6 is 0 here
+  EXPECT_EQ(t->dataByte(0x0211), 0);
+  EXPECT_EQ(t->dataByte(0x020A), 255);
+  for (const std::uint16_t lane : {0x17CD, 0x18DA, 0x19E7}) t->call(lane);
+  EXPECT_EQ(t->dataByte(0x0207), 255);
+  EXPECT_EQ(t->dataByte(0x0227), 255);  // the first completion: lamp 11
+  EXPECT_EQ(t->dataWord(0x0248), 1);
+  EXPECT_TRUE(t.blinking(11) && t.blinking(7));
+}
+
+TEST(GraveyardTest, APlayerRecordRoundTrips) {
+  GraveyardUnderTest t;
+  putDigits(*t.table, score, "000012345678");
+  putDigits(*t.table, 0x01EE, "000000000042");
+  t->setDataWord(0x01EC, 17);
+  t->setDataWord(0x01EA, 20);
+  t->dataByte(0x020C) = 2;
+  t->lampOn(5);
+  t->lampOn(27);
+  t->savePlayer(67);  // player 2's record
+  EXPECT_EQ(digitsAt(*t.table, 0x0D02 + 67), "000012345678");
+  t->resetTable();
+  t->lampOff(5);
+  t->lampOff(27);
+  t->dataByte(0x3CEA) = 2;
+  t->restorePlayer();
+  EXPECT_EQ(digitsAt(*t.table, score), "000012345678");
+  EXPECT_EQ(digitsAt(*t.table, 0x01EE), "000000000042");
+  EXPECT_EQ(t->dataWord(0x01EC), 17);
+  EXPECT_EQ(t->dataWord(0x01EA), 20);
+  EXPECT_TRUE(t.lit(5) && t.lit(27) && t.lit(31) && t.lit(32));
+  EXPECT_FALSE(t.lit(33));
+}
+
+TEST(GraveyardTest, TheMatchDigitCountsDownWithSlowingStepsAndWraps) {
+  GraveyardUnderTest t;
+  // The delay list at D 0000: 1, 2, 3, then 1s (the first is read twice).
+  for (std::uint16_t i = 0; i < 40; ++i) t->setDataWord(static_cast<std::uint16_t>(2 * i), i < 3 ? i + 1 : 1);
+  t->call(0x07F4);
+  EXPECT_EQ(t->dataWord(0x38FF), 0x08A4);
+  const std::uint16_t first = t->dataWord(0x23D2);
+  // The player's tens digit is the one the 36 steps end on.
+  const auto last = static_cast<std::uint16_t>((first + 4) % 10);
+  t->dataByte(0x23AA) = static_cast<std::uint8_t>(last + 55);
+  std::vector<int> changes;
+  std::uint16_t digit = first;
+  for (int frame = 1; frame <= 200 && t->dataWord(0x38FF) == 0x08A4; ++frame) {
+    t->displayTick();
+    if (t->dataWord(0x23D2) == digit) continue;
+    EXPECT_EQ(t->dataWord(0x23D2), digit == 0 ? 9 : digit - 1);
+    digit = t->dataWord(0x23D2);
+    changes.push_back(frame);
+  }
+  ASSERT_EQ(changes.size(), 36u);
+  EXPECT_EQ((std::vector<int>{changes[0], changes[1], changes[2], changes[3], changes[4]}),
+            (std::vector<int>{1, 2, 4, 7, 8}));
+  EXPECT_EQ(digit, last);
+  EXPECT_EQ(t->codeByte(0x08A3), 255);  // the player matched
+  EXPECT_EQ(t->dataWord(0x38A8), 3);     // the flasher
+}
+
+TEST(GraveyardTest, TheLitLockHoldsTheBonusAndTheTimersPutOutTheirLamps) {
+  GraveyardUnderTest t;
+  t->call(0x2826);  // the ramp lock is lit for 2100 frames
+  EXPECT_EQ(t->dataByte(0x025A), 255);
+  EXPECT_TRUE(t.blinking(15) && t.blinking(25) && t.blinking(18));
+  t->call(0x2506);  // the left hole collects it
+  EXPECT_EQ(t->dataByte(0x025C), 255);  // the bonus is held
+  EXPECT_EQ(t->dataByte(0x025D), 255);  // the ball is given back
+  EXPECT_EQ(t->dataByte(0x025A), 0);
+  EXPECT_TRUE(t.lit(15));
+  EXPECT_EQ(t->DW<0x2EE0>(), 300);  // kicked out at the bottom
+  // While the bonus is held the lock's time stands still; the timed shot's
+  // lamps hurry at 90 frames and go out at 0.
+  t->call(0x2FF7);
+  EXPECT_EQ(t->dataWord(0x024D), 450);
+  for (int frame = 0; frame < 360; ++frame) t->call(0x3189);
+  EXPECT_EQ(t->dataWord(0x0257), 2100);
+  EXPECT_EQ(t->dataWord(0x024D), 90);
+  EXPECT_TRUE(t.blinking(19) && t.blinking(17));
+  for (int frame = 0; frame < 90; ++frame) t->call(0x3189);
+  EXPECT_EQ(t->dataByte(0x0222), 0);
+  EXPECT_EQ(t->dataByte(0x0221), 0);
+  EXPECT_FALSE(t.blinking(19) || t.lit(19));
+  EXPECT_EQ(t->dataByte(0x0220), 255);  // lamp 24's timer runs 570
+}
+
+TEST(GraveyardTest, FlippersRotateTheUnlockedLampGroups) {
+  GraveyardUnderTest t;
+  t->dataByte(0x020A) = 0;
+  t->dataByte(0x020B) = 255;  // the upper targets are locked
+  t->lampOn(1);
+  t->lampOff(2);
+  t->lampOff(3);
+  t->lampOn(4);
+  t->dataByte(0x38A3) = 255;
+  t->call(0x0F7E);
+  EXPECT_TRUE(t.lit(3));
+  EXPECT_FALSE(t.lit(1) || t.lit(2));
+  EXPECT_TRUE(t.lit(4));
+  EXPECT_EQ(t->dataByte(0x38A3), 0);
+  t->call(0x0F7E);  // no new press: nothing
+  EXPECT_TRUE(t.lit(3));
+}
+
+TEST(GraveyardTest, ADamagedPictureRecordEndsTheTableWithAMessage) {
+  std::vector<std::uint8_t> program = test::graveyardProgram();
+  GraveyardUnderTest t(program);
+  t->setDataWord(0x1233 + 6, 0xFFFF);  // the width
+  try {
+    t->call(0x1784);
+    FAIL() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "table 4: the picture record at 1233 is damaged");
+  }
+}
+
+}  // namespace
+}  // namespace lumen

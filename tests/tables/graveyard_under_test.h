@@ -1,0 +1,34 @@
+#pragma once
+// A Graveyard made from a program of our own design in table 4's layout,
+// with the offset maps that place Carnival's offsets in it, stand-in songs
+// and sound, the lamps' colour queue and the task table ready, the first of
+// one player in play and the table reset. No frames run: the tests call its
+// routines as the physics and the sequences do.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tables/graveyard.h"
+#include "tests/engine/stand_ins.h"
+
+namespace lumen::test {
+
+// Graveyard's lamp states; its handler that does nothing.
+constexpr std::uint16_t graveyardLamps = 0x3B6D;
+constexpr std::uint16_t graveyardNothing = 0x5A78;
+
+std::shared_ptr<const OffsetMaps> graveyardMaps();
+std::vector<std::uint8_t> graveyardProgram();
+
+struct GraveyardUnderTest {
+  CallLog log;
+  SoundDouble sound{log};
+  std::unique_ptr<Graveyard> table;
+
+  explicit GraveyardUnderTest(const std::vector<std::uint8_t>& program = graveyardProgram());
+  Graveyard* operator->() { return table.get(); }
+  bool lit(std::uint16_t lamp);
+  bool blinking(std::uint8_t lamp);
+};
+
+}  // namespace lumen::test
