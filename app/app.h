@@ -18,6 +18,7 @@
 #include "data/settings.h"
 #include "render/palette_frame.h"
 #include "render/renderer.h"
+#include "render/table_screen.h"
 
 namespace lumen {
 
@@ -49,6 +50,15 @@ class App {
   void writeSwitch(const char* name, bool on);
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
+  // Replaces the current screen by table 0 to 3; false (the reason logged)
+  // when the table cannot be opened.
+  bool openTable(int table);
+  void newGame();
+  void stepTable();
+  // The start of a new game of the current table from the App's settings.
+  Recording newStart() const;
+  void replaceTable(std::unique_ptr<TableScreen> screen);
+  void closeTable();
 
   Options options_;
   std::filesystem::path perUserFolder_;
@@ -71,6 +81,11 @@ class App {
   bool crt_ = false;
   bool trail_ = true;
   double accumulator_ = 0.0;
+  // The open table, its number and its files' bytes for new games.
+  std::unique_ptr<TableScreen> table_;
+  int tableIndex_ = 0;
+  Bytes tableProgram_;
+  Bytes tableMusic_;
 
   // --stats
   double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;

@@ -16,7 +16,9 @@
 #include "data/game_files.h"
 #include "data/sha256.h"
 #include "engine/engine.h"
+#include "app/options.h"
 #include "render/png.h"
+#include "render/table_screen.h"
 #include "replay/headless_table.h"
 #include "replay/key_script.h"
 #include "tools/tool_registry.h"
@@ -26,7 +28,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
-    "[--dump FILE] [--picture FILE.png]";
+    "[--dump FILE] [--picture FILE.png [--res MODE]]";
 
 struct RunArguments {
   std::optional<std::filesystem::path> program;
@@ -37,6 +39,7 @@ struct RunArguments {
   std::optional<std::filesystem::path> keys;
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> picture;
+  std::uint8_t screenMode = 0;
 };
 
 template <typename Number>
@@ -61,6 +64,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
       else if (arg == "--keys") parsed.keys = value;
       else if (arg == "--dump") parsed.dump = value;
       else if (arg == "--picture") parsed.picture = value;
+      else if (arg == "--res") parsed.screenMode = screenModeWord(value);
       else if (arg == "--table") {
         if (!readNumber(value, parsed.table) || parsed.table < 1 || parsed.table > 4) {
           return fail("--table takes 1, 2, 3 or 4");
@@ -102,6 +106,26 @@ std::pair<Bytes, Bytes> tableFiles(const RunArguments& args) {
   return {readOrThrow(*args.program), readOrThrow(*music)};
 }
 
+// The table screen's picture of the last frame in the chosen screen mode,
+// composed as the game's window composes it, after the same frames and keys.
+void writeScreenPicture(const RunArguments& args, const Bytes& program, const Bytes& music,
+                        std::span<const RecordingEvent> events) {
+  Recording start = defaultStart(args.table - 1, args.seed);
+  start.settings[GameSettings::screenMode] = args.screenMode;
+  TableScreen screen(program, music, start);
+  auto next = events.begin();
+  for (std::uint32_t frame = 0; frame < args.frames; ++frame) {
+    for (; next != events.end() && next->frame <= frame; ++next) {
+      if (next->kind != RecordingEvent::musicWord) screen.key(static_cast<int>(next->value), next->kind == RecordingEvent::keyPressed);
+    }
+    screen.step();
+    screen.advanceMusic(1.0 / 60.0);
+  }
+  if (!writePng(args.picture.value(), screen.picture(), tableFrameWidth, screen.frameHeight(), false)) {
+    throw DataError("cannot write " + pathText(args.picture.value()));
+  }
+}
+
 void printResult(const RunArguments& args, HeadlessTable& table) {
   Engine& engine = table.engine();
   std::printf("{\"table\": %d, \"seed\": %llu, \"frames\": %u, \"stopped\": %s, "
@@ -137,10 +161,7 @@ int runTable(std::span<const std::string> arguments) {
     if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
       throw DataError("cannot write " + pathText(*args->dump));
     }
-    if (args->picture &&
-        !writePng(*args->picture, tablePicture(table.engine()), tablePictureWidth, tablePictureHeight, false)) {
-      throw DataError("cannot write " + pathText(*args->picture));
-    }
+    if (args->picture) writeScreenPicture(*args, program, music, events);
     printResult(*args, table);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool run: %s\n", error.what());
@@ -149,7 +170,7 @@ int runTable(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--dump FILE] [--picture FILE.png]  plays a table without a window and prints the ball and a digest as JSON", &runTable};
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--dump FILE] [--picture FILE.png [--res MODE]]  plays a table without a window and prints the ball and a digest as JSON", &runTable};
 
 }  // namespace
 }  // namespace lumen
