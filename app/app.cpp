@@ -297,6 +297,7 @@ void App::update(double seconds) {
       // Until the chooser exists, leaving the table (or its failure) leaves
       // the window without a screen.
       if (table_->errorText().empty()) settings_ = table_->settings();
+      logDebug("left table " + std::to_string(tableIndex_ + 1));
       closeTable();
       frame_ = PaletteFrame(frame_.width(), frame_.height());
       return;

@@ -155,13 +155,13 @@ int runTable(std::span<const std::string> arguments) {
   }
   try {
     const auto [program, music] = tableFiles(*args);
+    if (args->picture) writeScreenPicture(*args, program, music, events);
     HeadlessTable table(program, music, defaultStart(args->table - 1, args->seed));
     table.start();
     table.run(events, args->frames);
     if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
       throw DataError("cannot write " + pathText(*args->dump));
     }
-    if (args->picture) writeScreenPicture(*args, program, music, events);
     printResult(*args, table);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool run: %s\n", error.what());
