@@ -155,9 +155,9 @@ void App::newGame() {
   try {
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start));
   } catch (const DataError& error) {
+    // Back to the start without a screen, as when a table fails in play.
     logError(error.what());
     closeTable();
-    running_ = false;
   }
 }
 

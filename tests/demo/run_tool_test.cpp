@@ -109,10 +109,12 @@ TEST_F(RunToolTest, WritesTheScreensPictureInEachMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.res);
     const std::string png = (dir / "table.png").string();
+    std::filesystem::remove(png);
     const int status =
         runTool(demo() + " --frames 1 --res " + c.res + " --picture " + test::shellQuote(png), &out, &errors);
-    if (status == 1 && unplayable(errors)) GTEST_SKIP() << errors;
-    ASSERT_EQ(status, 0) << errors;
+    // The picture comes before the report, which needs a runner that plays the table.
+    if (status == 1 && unplayable(errors) && !std::filesystem::exists(png)) GTEST_SKIP() << errors;
+    ASSERT_TRUE(status == 0 || unplayable(errors)) << errors;
     const Bytes file = test::readBytes(png);
     ASSERT_GT(file.size(), 24u);
     EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 24), (Bytes{0, 0, 1, 64, 0, 0, c.high, c.low}));
