@@ -111,16 +111,21 @@ bool App::init() {
   return true;
 }
 
+namespace {
+void putHighScores(Recording& start, const TableHighScores& scores) {
+  for (std::size_t e = 0; e < scores.size(); ++e) {
+    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
+    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
+  }
+}
+}  // namespace
+
 Recording App::newStart() const {
   Recording start;
   start.table = static_cast<std::uint8_t>(tableIndex_);
   start.seed = static_cast<std::uint64_t>(steadyNanoseconds());
   start.settings = settings_.bytes;
-  const TableHighScores& scores = highScores_[static_cast<std::size_t>(tableIndex_)];
-  for (std::size_t e = 0; e < scores.size(); ++e) {
-    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
-    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
-  }
+  putHighScores(start, highScores_[static_cast<std::size_t>(tableIndex_)]);
   return start;
 }
 
@@ -147,11 +152,7 @@ bool App::openTable(int table) {
 void App::newGame() {
   Recording start = newStart();
   start.settings = table_->settings().bytes;
-  const TableHighScores& scores = table_->highScores();
-  for (std::size_t e = 0; e < scores.size(); ++e) {
-    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
-    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
-  }
+  putHighScores(start, table_->highScores());
   try {
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start));
   } catch (const DataError& error) {
