@@ -75,5 +75,50 @@ TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {
   EXPECT_EQ(table->table().dataSegment(), data);
 }
 
+// While paused, A, S and M are options: each changes its setting, shows its
+// message and restarts the pause messages; P goes to the table and unpauses.
+TEST_F(DemoScreen, PauseMenuOptions) {
+  auto table = screen(ScreenMode::normal);
+  table->step();
+  Flow& flow = table->table();
+  // A game with its ball in play, as the table's rules leave it after the launch.
+  flow.D<0x3713>() = 0;
+  flow.D<0x338A>() = 0;
+  flow.D<0x33CE>() = 0;
+  constexpr int p = 45, a = 30, s = 48;
+  table->key(p, true);
+  table->key(p, false);
+  table->step();
+  ASSERT_EQ(flow.pauseState(), 1);
+  EXPECT_FALSE(table->takeSettingsChanged());
+  // Two seconds of nothing, then the first of the pause messages.
+  const std::vector<std::uint8_t> paused = flow.displayPlane(0);
+  for (int i = 1; i < 119; ++i) table->step();
+  EXPECT_EQ(flow.displayPlane(0), paused);
+  table->step();
+  EXPECT_NE(flow.displayPlane(0), paused) << "P TO UNPAUSE";
+  const struct {
+    int key;
+    std::size_t byte;
+    std::uint8_t value;
+  } cases[] = {{s, GameSettings::scrolling, 2}, {s, GameSettings::scrolling, 0}, {a, GameSettings::angle, 2},
+               {a, GameSettings::angle, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::vector<std::uint8_t> display = flow.displayPlane(0);
+    table->key(c.key, true);
+    table->key(c.key, false);
+    EXPECT_NE(flow.displayPlane(0), display) << "the option's message";
+    table->step();
+    EXPECT_TRUE(table->takeSettingsChanged());
+    EXPECT_EQ(table->settings().bytes[c.byte], c.value);
+    EXPECT_EQ(flow.pauseState(), 1) << "options do not unpause";
+  }
+  table->key(p, true);
+  table->key(p, false);
+  for (int i = 0; i < 3; ++i) table->step();
+  EXPECT_EQ(flow.pauseState(), 0);
+}
+
 }  // namespace
 }  // namespace lumen
