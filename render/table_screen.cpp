@@ -9,6 +9,7 @@
 #include "audio/table_screen_audio.h"
 #include "data/data_error.h"
 #include "physics/table_layout.h"
+#include "render/lamp_map.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 
@@ -69,6 +70,7 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   if (start.settings[GameSettings::angle] == 2) engine.setAngle(2);
   for (int p = 0; p < 4; ++p) displayBackup_[static_cast<std::size_t>(p)].resize(displayBytes);
   scroll_.startAt(mode(), start.viewRow, start.viewFine);
+  buildLamps();
   lastHandler_ = engine.DW<0x33E7>();
   bookkeeping();
   settingsChanged_ = scoresChanged_ = false;
@@ -251,20 +253,39 @@ void TableScreen::mixAudio(float* frames, std::int32_t count) { audio_->mixAudio
 
 void TableScreen::advanceMusic(double seconds) { audio_->driver().renderFor(seconds); }
 
+template <class F>
+void TableScreen::forEachColourList(F f) const {
+  Flow& engine = *table_;
+  const std::uint16_t lists = engine.immw<0x5912>(1);
+  for (std::uint16_t i = 0; i < lists; ++i) {
+    const std::uint16_t entry = engine.dataWord(static_cast<std::uint16_t>(engine.at<0x12BD>() + 2 * i));
+    f(i + 1, engine.dataByte(entry), engine.dataByte(static_cast<std::uint16_t>(entry + 1)),
+      static_cast<std::uint16_t>(entry + 2));
+  }
+}
+
+void TableScreen::buildLamps() {
+  std::array<std::uint8_t, 256> lampOfColour{};
+  forEachColourList([&](int list, std::uint8_t first, std::uint8_t components, std::uint16_t) {
+    if (list > 255) return;
+    for (int c = first; c < first + (components + 2) / 3 && c < 256; ++c) {
+      lampOfColour[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(list);
+    }
+  });
+  lampMap_ = buildLampMap(graphics_.picture, lampOfColour);
+}
+
 void TableScreen::tablePalette(Palette& palette) const {
   Flow& engine = *table_;
   std::array<std::uint8_t, 768> vga = engine.palette();
   if (paletteVariant_ != 0) {
-    const std::uint16_t lists = engine.immw<0x5912>(1);
-    for (std::uint16_t i = 0; i < lists; ++i) {
-      const std::uint16_t entry = engine.dataWord(static_cast<std::uint16_t>(engine.at<0x12BD>() + 2 * i));
-      std::size_t at = 3 * std::size_t{engine.dataByte(entry)};
-      const std::uint8_t count = engine.dataByte(static_cast<std::uint16_t>(entry + 1));
-      for (std::uint16_t k = 0; k < count && at < vga.size(); ++k, ++at) {
-        const std::uint8_t value = engine.dataByte(static_cast<std::uint16_t>(entry + 2 + k)) & 63;
+    forEachColourList([&](int, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
+      std::size_t at = 3 * std::size_t{first};
+      for (std::uint16_t k = 0; k < components && at < vga.size(); ++k, ++at) {
+        const std::uint8_t value = engine.dataByte(static_cast<std::uint16_t>(values + k)) & 63;
         vga[at] = paletteVariant_ == 1 ? value : static_cast<std::uint8_t>(value / 2);
       }
-    }
+    });
   }
   widenVgaPalette(vga, palette);
   if (engine.stopped()) {

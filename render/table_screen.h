@@ -79,6 +79,8 @@ class TableScreen {
 
   Flow& table() { return *table_; }
   const TableScroll& scroll() const { return scroll_; }
+  // The lamp of each table pixel (0 for none), made when the table opens.
+  const Bytes& lampMap() const { return lampMap_; }
   std::uint32_t frames() const { return frames_; }
 
  private:
@@ -88,6 +90,11 @@ class TableScreen {
   void onlineQuestion();
   void bookkeeping();
   bool optionKey(int code);
+  // f(list number from 1, first colour index, component count, data offset
+  // of the components) for each of the table's colour lists.
+  template <class F>
+  void forEachColourList(F f) const;
+  void buildLamps();
   void tablePalette(Palette& palette) const;
   void drawPlunger(PaletteFrame& frame, std::int32_t top) const;
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
@@ -97,6 +104,7 @@ class TableScreen {
   // Goes before the table whose sound driver it is.
   std::unique_ptr<TableScreenAudio> audio_;
   TableGraphics graphics_;
+  Bytes lampMap_;
   Recording recording_;
   GameSettings settings_;
   TableScroll scroll_;
