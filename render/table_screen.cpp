@@ -10,6 +10,7 @@
 #include "data/data_error.h"
 #include "physics/table_layout.h"
 #include "render/lamp_map.h"
+#include "replay/headless_table.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 
@@ -63,11 +64,8 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   recording_.events.clear();
   recording_.games.clear();
   settings_.bytes = start.settings;
+  startTable(*table_, start);
   Engine& engine = *table_;
-  engine.seedRandom(start.seed);
-  Engine::HighScoreBytes scores = start.highScores;
-  engine.start(Engine::startBytesFromSettings(start.settings), &scores);
-  if (start.settings[GameSettings::angle] == 2) engine.setAngle(2);
   for (int p = 0; p < 4; ++p) displayBackup_[static_cast<std::size_t>(p)].resize(displayBytes);
   scroll_.startAt(mode(), start.viewRow, start.viewFine);
   buildLamps();
