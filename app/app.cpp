@@ -8,6 +8,9 @@
 #include <string>
 
 #include "app/files.h"
+#include "app/key_codes.h"
+#include "data/data_error.h"
+#include "tables/flow.h"
 #include "app/log.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
@@ -117,6 +120,8 @@ bool App::init() {
   // 18. Online scores: a sending pass for what waits in the outbox.
   onlineScores_ = std::make_unique<OnlineScores>(perUserFolder_);
   onlineScores_->start();
+  // 19. The first screen.
+  if (options_.table >= 1 && options_.table <= 4 && !openTable(options_.table - 1)) return false;
   return true;
 }
 
@@ -137,6 +142,83 @@ void App::startOnlineQueries() {
                       if (!release) logInfo("new release: no word from the server (" + reason + ")");
                       return release;
                     }).share();
+  }
+}
+
+namespace {
+void putHighScores(Recording& start, const TableHighScores& scores) {
+  for (std::size_t e = 0; e < scores.size(); ++e) {
+    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
+    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
+  }
+}
+}  // namespace
+
+Recording App::newStart() const {
+  Recording start;
+  start.table = static_cast<std::uint8_t>(tableIndex_);
+  start.seed = static_cast<std::uint64_t>(steadyNanoseconds());
+  start.settings = settings_.bytes;
+  putHighScores(start, highScores_[static_cast<std::size_t>(tableIndex_)]);
+  return start;
+}
+
+bool App::openTable(int table) {
+  closeTable();
+  tableIndex_ = table & 3;
+  std::optional<Bytes> program = readFile(gameFiles_->tableProgram(tableIndex_));
+  std::optional<Bytes> music = readFile(gameFiles_->tableMusic(tableIndex_));
+  try {
+    if (!program || !music) throw DataError("cannot read the table files");
+    tableProgram_ = std::move(*program);
+    tableMusic_ = std::move(*music);
+    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, newStart()));
+  } catch (const DataError& error) {
+    // Back to the start without a table: the message is shown and the run ends.
+    logError(error.what());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
+    return false;
+  }
+  logInfo("opened table " + std::to_string(tableIndex_ + 1));
+  return true;
+}
+
+void App::newGame() {
+  Recording start = newStart();
+  start.settings = table_->settings().bytes;
+  putHighScores(start, table_->highScores());
+  try {
+    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start));
+  } catch (const DataError& error) {
+    // Back to the start without a screen, as when a table fails in play.
+    logError(error.what());
+    closeTable();
+  }
+}
+
+void App::replaceTable(std::unique_ptr<TableScreen> screen) {
+  audio_.setSource(nullptr);
+  table_ = std::move(screen);
+  setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
+  TableScreen* playing = table_.get();
+  audio_.setSource([playing](float* frames, std::int32_t count) { playing->mixAudio(frames, count); });
+}
+
+void App::closeTable() {
+  audio_.setSource(nullptr);
+  table_.reset();
+}
+
+void App::stepTable() {
+  table_->step();
+  if (!audioOpened_) table_->advanceMusic(stepSeconds);
+  if (table_->takeSettingsChanged()) {
+    settings_ = table_->settings();
+    if (!perUserFolder_.empty()) writeSettings(perUserFolder_, settings_);
+  }
+  if (table_->takeHighScoresChanged()) {
+    highScores_[static_cast<std::size_t>(tableIndex_)] = table_->highScores();
+    if (!perUserFolder_.empty()) writeHighScores(perUserFolder_, tableIndex_, table_->highScores());
   }
 }
 
@@ -202,7 +284,8 @@ void App::loop() {
       handleKey(event);
     }
     const std::int64_t now = steadyNanoseconds();
-    const double d = options_.video ? stepSeconds : std::min(0.1, (now - previous) / 1e9);
+    // A film or a screenshot shows the frames of a fixed number of steps.
+    const double d = options_.video || options_.screenshot ? stepSeconds : std::min(0.1, (now - previous) / 1e9);
     update(d);
     if (options_.stats) {
       updateMs_ += (steadyNanoseconds() - now) / 1e6;
@@ -231,6 +314,7 @@ void App::shutdown() {
   // Transfers still running (a start-up question, a sending pass) end now.
   cancelHttpTransfers();
   audio_.close();
+  table_.reset();
   // The renderer's textures and programs go while their context is there.
   renderer_.reset();
   window_.close();
@@ -242,12 +326,29 @@ void App::shutdown() {
 
 void App::update(double seconds) {
   accumulator_ += seconds;
-  while (accumulator_ >= stepSeconds) accumulator_ -= stepSeconds;
+  while (accumulator_ >= stepSeconds) {
+    accumulator_ -= stepSeconds;
+    if (!table_) continue;
+    stepTable();
+    if (table_->ended()) {
+      // Until the chooser exists, leaving the table (or its failure) leaves
+      // the window without a screen.
+      if (table_->errorText().empty()) settings_ = table_->settings();
+      logDebug("left table " + std::to_string(tableIndex_ + 1));
+      closeTable();
+      frame_ = PaletteFrame(frame_.width(), frame_.height());
+      return;
+    }
+    setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
+  }
 }
 
 void App::draw(double seconds) {
   palette_.fill(0);
-  // The screens size and paint the frame and palette here.
+  if (table_) {
+    setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
+    table_->render(frame_, palette_);
+  }
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;
   window_.sizeInPixels(width, height);
@@ -305,8 +406,14 @@ void App::handleKey(const SDL_Event& event) {
     setCrt(!crt_);
     return;
   }
-  // F10 and F8 act only with replacement pictures loaded and a paused table;
-  // the key codes go to the screens, which come with the tables and the intro.
+  if (down && event.key.key == SDLK_F8 && table_ && table_->table().pauseState() == 1) {
+    setTrail(!trail_);
+    return;
+  }
+  const int code = keyCode(event.key.key);
+  if (code == 0 || !table_) return;
+  if (down && table_->startsNewGame(code)) newGame();
+  if (table_) table_->key(code, down);
 }
 
 void App::setCrt(bool on) {

@@ -22,6 +22,7 @@
 #include "online/release.h"
 #include "render/palette_frame.h"
 #include "render/renderer.h"
+#include "render/table_screen.h"
 
 namespace lumen {
 
@@ -54,6 +55,15 @@ class App {
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
   void startOnlineQueries();
+  // Replaces the current screen by table 0 to 3; false (the reason logged)
+  // when the table cannot be opened.
+  bool openTable(int table);
+  void newGame();
+  void stepTable();
+  // The start of a new game of the current table from the App's settings.
+  Recording newStart() const;
+  void replaceTable(std::unique_ptr<TableScreen> screen);
+  void closeTable();
 
   Options options_;
   std::filesystem::path perUserFolder_;
@@ -82,6 +92,11 @@ class App {
   bool crt_ = false;
   bool trail_ = true;
   double accumulator_ = 0.0;
+  // The open table, its number and its files' bytes for new games.
+  std::unique_ptr<TableScreen> table_;
+  int tableIndex_ = 0;
+  Bytes tableProgram_;
+  Bytes tableMusic_;
 
   // --stats
   double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;

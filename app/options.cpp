@@ -45,14 +45,12 @@ std::int32_t fittingScale(std::int32_t requested, std::int32_t usableWidth, std:
   return std::max(1, std::min(requested, largest));
 }
 
-namespace {
 std::uint8_t screenModeWord(std::string_view word) {
   if (word == "normal") return 0;
   if (word == "full") return 2;
   if (word == "tall") return 3;
   return 1;  // "high" and every other word
 }
-}  // namespace
 
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   ParsedCommandLine parsed;

@@ -49,11 +49,15 @@ HeadlessTable::HeadlessTable(std::unique_ptr<Engine> table, std::span<const std:
 
 HeadlessTable::~HeadlessTable() = default;
 
+void startTable(Engine& engine, const Recording& start) {
+  engine.seedRandom(start.seed);
+  Engine::HighScoreBytes scores = start.highScores;
+  engine.start(Engine::startBytesFromSettings(start.settings), &scores);
+  if (start.settings[GameSettings::angle] == 2) engine.setAngle(2);
+}
+
 void HeadlessTable::start() {
-  engine_->seedRandom(recording_.seed);
-  Engine::HighScoreBytes scores = recording_.highScores;
-  engine_->start(Engine::startBytesFromSettings(recording_.settings), &scores);
-  if (recording_.settings[GameSettings::angle] == 2) engine_->setAngle(2);
+  startTable(*engine_, recording_);
   audio_->publish();
 }
 

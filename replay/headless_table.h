@@ -23,6 +23,10 @@ class TableScreenAudio;
 // high scores, no extras.
 Recording defaultStart(int table, std::uint64_t seed);
 
+// Starts a table as a new screen starts it (once, before its first frame):
+// its random source, settings and high scores from the start record.
+void startTable(Engine& engine, const Recording& start);
+
 class HeadlessTable {
  public:
   // Builds the start record's table (its rules and game flow) and its music

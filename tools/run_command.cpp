@@ -18,7 +18,9 @@
 #include "data/settings.h"
 #include "data/sha256.h"
 #include "engine/engine.h"
+#include "app/options.h"
 #include "render/png.h"
+#include "render/table_screen.h"
 #include "replay/headless_table.h"
 #include "replay/key_script.h"
 #include "tables/flow.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
-    "[--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png]";
+    "[--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]";
 
 struct RunArguments {
   std::optional<std::filesystem::path> program;
@@ -42,6 +44,7 @@ struct RunArguments {
   std::optional<std::filesystem::path> highScores;
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> picture;
+  std::uint8_t screenMode = 0;
 };
 
 template <typename Number>
@@ -67,6 +70,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
       else if (arg == "--dump") parsed.dump = value;
       else if (arg == "--high-scores") parsed.highScores = value;
       else if (arg == "--picture") parsed.picture = value;
+      else if (arg == "--res") parsed.screenMode = screenModeWord(value);
       else if (arg == "--table") {
         if (!readNumber(value, parsed.table) || parsed.table < 1 || parsed.table > 4) {
           return fail("--table takes 1, 2, 3 or 4");
@@ -138,6 +142,25 @@ std::string gameJson(Flow& flow) {
   return json + "], ";
 }
 
+// The table screen's picture of the last frame in the chosen screen mode,
+// composed as the game's window composes it, after the same frames and keys.
+void writeScreenPicture(const RunArguments& args, const Bytes& program, const Bytes& music, Recording start,
+                        std::span<const RecordingEvent> events) {
+  start.settings[GameSettings::screenMode] = args.screenMode;
+  TableScreen screen(program, music, start);
+  auto next = events.begin();
+  for (std::uint32_t frame = 0; frame < args.frames; ++frame) {
+    for (; next != events.end() && next->frame <= frame; ++next) {
+      if (next->kind != RecordingEvent::musicWord) screen.key(static_cast<int>(next->value), next->kind == RecordingEvent::keyPressed);
+    }
+    screen.step();
+    screen.advanceMusic(1.0 / 60.0);
+  }
+  if (!writePng(args.picture.value(), screen.picture(), tableFrameWidth, screen.frameHeight(), false)) {
+    throw DataError("cannot write " + pathText(args.picture.value()));
+  }
+}
+
 void printResult(const RunArguments& args, HeadlessTable& table) {
   Engine& engine = table.engine();
   const std::string game = table.flow() != nullptr ? gameJson(*table.flow()) : "";
@@ -175,15 +198,12 @@ int runTable(std::span<const std::string> arguments) {
       // defaults without one).
       start.highScores = highScoreBytes(readSettings(*args->highScores, std::nullopt).highScores[args->table - 1]);
     }
+    if (args->picture) writeScreenPicture(*args, program, music, start, events);
     HeadlessTable table(program, music, start);
     table.start();
     table.run(events, args->frames);
     if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
       throw DataError("cannot write " + pathText(*args->dump));
-    }
-    if (args->picture &&
-        !writePng(*args->picture, tablePicture(table.engine()), tablePictureWidth, tablePictureHeight, false)) {
-      throw DataError("cannot write " + pathText(*args->picture));
     }
     if (args->highScores && table.flow() != nullptr &&
         !writeHighScores(*args->highScores, args->table - 1, highScoreEntries(table.flow()->highScores()))) {
@@ -197,7 +217,7 @@ int runTable(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png]  plays a table without a window and prints the ball, the game and a digest as JSON", &runTable};
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]  plays a table without a window and prints the ball, the game and a digest as JSON", &runTable};
 
 }  // namespace
 }  // namespace lumen

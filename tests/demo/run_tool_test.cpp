@@ -97,13 +97,22 @@ TEST_F(RunToolTest, PlaysTheDemoTableTheSameWayTwice) {
   EXPECT_NE(out.substr(out.find("\"data_sha256\"")), first.substr(first.find("\"data_sha256\""))) << "the seed counts";
 }
 
-TEST_F(RunToolTest, WritesTheTablesPicture) {
-  const std::string png = (dir / "table.png").string();
-  ASSERT_EQ(runTool(demo() + " --frames 1 --picture " + test::shellQuote(png), &out, &errors), 0) << errors;
-  const Bytes file = test::readBytes(png);
-  ASSERT_GT(file.size(), 24u);
-  // A PNG 320 pixels wide and 576 high.
-  EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 24), (Bytes{0, 0, 1, 64, 0, 0, 2, 64}));
+TEST_F(RunToolTest, WritesTheScreensPictureInEachMode) {
+  // The frame of the screen mode: 320 wide, 240, 350 or 609 high.
+  const struct {
+    const char* res;
+    std::uint8_t high, low;
+  } cases[] = {{"normal", 0, 240}, {"high", 1, 94}, {"full", 2, 97}, {"tall", 2, 97}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.res);
+    const std::string png = (dir / "table.png").string();
+    std::filesystem::remove(png);
+    ASSERT_EQ(runTool(demo() + " --frames 1 --res " + c.res + " --picture " + test::shellQuote(png), &out, &errors), 0)
+        << errors;
+    const Bytes file = test::readBytes(png);
+    ASSERT_GT(file.size(), 24u);
+    EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 24), (Bytes{0, 0, 1, 64, 0, 0, c.high, c.low}));
+  }
 }
 
 // The value of a field of the run's JSON, as printed ("players" -> "2").

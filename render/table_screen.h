@@ -1,0 +1,131 @@
+#pragma once
+// One open table on screen: the table object and its music, run frame by
+// frame; the picture of each frame composed from the table picture, the
+// plunger, the ball and the score display in the chosen screen mode, with
+// the view scrolled along the tall table; the pause menu's options and the
+// messages on the score display; the settings and high scores the App saves.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/files.h"
+#include "data/settings.h"
+#include "render/palette_frame.h"
+#include "render/screen_modes.h"
+#include "render/table_scroll.h"
+#include "replay/recording.h"
+
+namespace lumen {
+
+class Flow;
+class TableScreenAudio;
+
+// What the screen draws that the table program holds besides its engine's
+// state: the table picture, one colour index a pixel, and the ball picture
+// with the mask of which of its pixels are ball.
+struct TableGraphics {
+  Bytes picture;
+  std::int32_t ballWidth = 0;
+  std::int32_t ballHeight = 0;
+  Bytes ball;
+  std::vector<bool> ballMask;
+
+  // Throws DataError naming "TABLE<n>.PRG" when the program cannot be split.
+  TableGraphics(std::span<const std::uint8_t> program, int tableIndex);
+};
+
+class TableScreen {
+ public:
+  // The start record gives the table, seed, settings (with the screen mode
+  // in byte 3), high scores and view. Throws DataError when the table, its
+  // pictures or its music cannot be used.
+  TableScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music, const Recording& start);
+  ~TableScreen();
+  TableScreen(const TableScreen&) = delete;
+  TableScreen& operator=(const TableScreen&) = delete;
+
+  // One frame of game time.
+  void step();
+  // A key code (1 to 55) going down or up.
+  void key(int code, bool down);
+  bool startsNewGame(int code);
+  // Composes the frame (sized to frameWidth x frameHeight) and its palette.
+  void render(PaletteFrame& frame, Palette& palette) const;
+  // A frame of the screen's size with the palette's colours: RGB, top row first.
+  Bytes picture() const;
+
+  ScreenMode mode() const { return static_cast<ScreenMode>(settings_[GameSettings::screenMode] & 3); }
+  std::int32_t frameHeight() const { return tableFrameHeight(mode()); }
+  std::int32_t viewHeight() const { return tableViewRows(mode()); }
+  double pixelAspect() const { return tablePixelAspect(mode()); }
+
+  // The screen has ended: the table stopped and faded out, or it failed.
+  bool ended() const;
+  const std::string& errorText() const { return error_; }
+  // The settings and high scores as the table has them, and whether each
+  // changed since last asked (asking clears the flag).
+  const GameSettings& settings() const { return reportedSettings_; }
+  const TableHighScores& highScores() const { return reportedScores_; }
+  bool takeSettingsChanged() { return std::exchange(settingsChanged_, false); }
+  bool takeHighScoresChanged() { return std::exchange(scoresChanged_, false); }
+
+  // The music: advanced by the audio device's thread, or by hand without one.
+  void mixAudio(float* frames, std::int32_t count);
+  void advanceMusic(double seconds);
+
+  Flow& table() { return *table_; }
+  const TableScroll& scroll() const { return scroll_; }
+  // The lamp of each table pixel (0 for none), made when the table opens.
+  const Bytes& lampMap() const { return lampMap_; }
+  std::uint32_t frames() const { return frames_; }
+
+ private:
+  void runFrame();
+  void noteBall();
+  void pauseMessages();
+  void onlineQuestion();
+  void bookkeeping();
+  bool optionKey(int code);
+  // f(list number from 1, first colour index, component count, data offset
+  // of the components) for each of the table's colour lists.
+  template <class F>
+  void forEachColourList(F f) const;
+  void buildLamps();
+  void tablePalette(Palette& palette) const;
+  void drawPlunger(PaletteFrame& frame, std::int32_t top) const;
+  void drawBall(PaletteFrame& frame, std::int32_t top) const;
+  void drawDisplay(PaletteFrame& frame) const;
+
+  std::unique_ptr<Flow> table_;
+  // Goes before the table whose sound driver it is.
+  std::unique_ptr<TableScreenAudio> audio_;
+  TableGraphics graphics_;
+  Bytes lampMap_;
+  Recording recording_;
+  GameSettings settings_;
+  TableScroll scroll_;
+  std::int32_t fade_ = 256;
+  int paletteVariant_ = 0;
+  std::string error_;
+  std::uint32_t frames_ = 0;
+  std::array<std::vector<std::uint8_t>, 4> displayBackup_;
+  std::int16_t ballX_ = 0;
+  std::int16_t ballY_ = 0;
+  bool ballRaised_ = false;
+  std::int32_t pauseCounter_ = 0;
+  bool wasPaused_ = false;
+  bool question_ = false;
+  bool skipFrame_ = false;
+  bool answeredYes_ = false;
+  std::uint16_t lastHandler_ = 0;
+  GameSettings reportedSettings_;
+  TableHighScores reportedScores_{};
+  bool settingsChanged_ = false;
+  bool scoresChanged_ = false;
+};
+
+}  // namespace lumen

@@ -1,0 +1,29 @@
+// The CPU part of a table frame: composing the demo table's palette frame.
+#include <benchmark/benchmark.h>
+
+#include "render/table_screen.h"
+#include "replay/headless_table.h"
+#include "support/test_support.h"
+#include "tools/builders/demo_folder.h"
+
+namespace lumen {
+namespace {
+
+void composeTableFrame(benchmark::State& state) {
+  test::TempDir dir;
+  test::writeDemoFolder(dir.path());
+  Recording start = defaultStart(0, 1);
+  start.settings[GameSettings::screenMode] = static_cast<std::uint8_t>(state.range(0));
+  TableScreen screen(test::readBytes(dir / "TABLE1.PRG"), test::readBytes(dir / "TABLE1.MOD"), start);
+  for (int i = 0; i < 60; ++i) screen.step();
+  PaletteFrame frame(tableFrameWidth, screen.frameHeight());
+  Palette palette{};
+  for (auto _ : state) {
+    screen.render(frame, palette);
+    benchmark::DoNotOptimize(frame.pixels().data());
+  }
+}
+BENCHMARK(composeTableFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumen

@@ -1,0 +1,124 @@
+// The demo table's screen in-process: its picture, and a routine that fails.
+#include "render/table_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "data/data_error.h"
+#include "physics/table_layout.h"
+#include "replay/headless_table.h"
+#include "support/test_support.h"
+#include "tables/flow.h"
+#include "tools/builders/demo_folder.h"
+
+namespace lumen {
+namespace {
+
+class DemoScreen : public testing::Test {
+ protected:
+  DemoScreen() { test::writeDemoFolder(dir_.path()); }
+
+  std::unique_ptr<TableScreen> screen(ScreenMode mode) const {
+    Recording start = defaultStart(0, 7);
+    start.settings[GameSettings::screenMode] = static_cast<std::uint8_t>(mode);
+    return std::make_unique<TableScreen>(program(), test::readBytes(dir_ / "TABLE1.MOD"), start);
+  }
+  Bytes program() const { return test::readBytes(dir_ / "TABLE1.PRG"); }
+
+  test::TempDir dir_;
+};
+
+// The view shows the table's rows from the scroll row down, the score
+// display the last 33 rows, in every mode.
+TEST_F(DemoScreen, ComposesTheViewAndTheDisplay) {
+  const Bytes picture = readTableLayout(program(), "TABLE1.PRG", 0).picture;
+  for (const ScreenMode mode : {ScreenMode::normal, ScreenMode::high, ScreenMode::full, ScreenMode::tall}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto table = screen(mode);
+    EXPECT_EQ(table->scroll().row(), std::max(0, 576 - tableViewRows(mode)));  // the bottom first
+    for (int i = 0; i < 5; ++i) table->step();
+    PaletteFrame frame(tableFrameWidth, table->frameHeight());
+    Palette palette{};
+    table->render(frame, palette);
+    const std::int32_t view = table->viewHeight();
+    const std::int32_t top = mode == ScreenMode::normal || mode == ScreenMode::high ? table->scroll().row() : 0;
+    const auto row = [&frame](std::int32_t y) { return Bytes(frame.pixels().begin() + y * 320, frame.pixels().begin() + (y + 1) * 320); };
+    EXPECT_EQ(row(0), Bytes(picture.begin() + top * 320, picture.begin() + (top + 1) * 320));
+    for (int r = 0; r < scoreDisplayRows; ++r) {
+      for (int x = 0; x < 320; x += 7) {
+        ASSERT_EQ(frame.pixels()[static_cast<std::size_t>((view + r) * 320 + x)],
+                  table->table().displayPlane(x % 4)[static_cast<std::size_t>(r * 84 + x / 4)]);
+      }
+    }
+    // The palette is the table's own, widened.
+    EXPECT_EQ(palette[3], widenVgaComponent(table->table().palette()[3]));
+  }
+}
+
+// A routine that fails freezes the screen, which then counts as ended; keys
+// are ignored from then on.
+TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {
+  auto table = screen(ScreenMode::normal);
+  table->step();
+  // Every routine a frame may call fails, as a damaged table's would.
+  Flow& flow = table->table();
+  for (std::uint32_t offset = 0; offset < 0x10000; ++offset) {
+    if (flow.isBound(static_cast<std::uint16_t>(offset))) {
+      flow.bindOwn(static_cast<std::uint16_t>(offset), [] { throw DataError("table 1: the routine at 0004 is not written yet"); });
+    }
+  }
+  table->step();
+  EXPECT_TRUE(table->ended());
+  EXPECT_NE(table->errorText().find("0004"), std::string::npos) << table->errorText();
+  const Bytes data = table->table().dataSegment();
+  table->key(13, true);
+  table->step();
+  EXPECT_EQ(table->table().dataSegment(), data);
+}
+
+// While paused, A, S and M are options: each changes its setting, shows its
+// message and restarts the pause messages; P goes to the table and unpauses.
+TEST_F(DemoScreen, PauseMenuOptions) {
+  auto table = screen(ScreenMode::normal);
+  table->step();
+  Flow& flow = table->table();
+  // A game with its ball in play, as the table's rules leave it after the launch.
+  flow.D<0x3713>() = 0;
+  flow.D<0x338A>() = 0;
+  flow.D<0x33CE>() = 0;
+  constexpr int p = 45, a = 30, s = 48;
+  table->key(p, true);
+  table->key(p, false);
+  table->step();
+  ASSERT_EQ(flow.pauseState(), 1);
+  EXPECT_FALSE(table->takeSettingsChanged());
+  // Two seconds of nothing, then the first of the pause messages.
+  const std::vector<std::uint8_t> paused = flow.displayPlane(0);
+  for (int i = 1; i < 119; ++i) table->step();
+  EXPECT_EQ(flow.displayPlane(0), paused);
+  table->step();
+  EXPECT_NE(flow.displayPlane(0), paused) << "P TO UNPAUSE";
+  const struct {
+    int key;
+    std::size_t byte;
+    std::uint8_t value;
+  } cases[] = {{s, GameSettings::scrolling, 2}, {s, GameSettings::scrolling, 0}, {a, GameSettings::angle, 2},
+               {a, GameSettings::angle, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::vector<std::uint8_t> display = flow.displayPlane(0);
+    table->key(c.key, true);
+    table->key(c.key, false);
+    EXPECT_NE(flow.displayPlane(0), display) << "the option's message";
+    table->step();
+    EXPECT_TRUE(table->takeSettingsChanged());
+    EXPECT_EQ(table->settings().bytes[c.byte], c.value);
+    EXPECT_EQ(flow.pauseState(), 1) << "options do not unpause";
+  }
+  table->key(p, true);
+  table->key(p, false);
+  for (int i = 0; i < 3; ++i) table->step();
+  EXPECT_EQ(flow.pauseState(), 0);
+}
+
+}  // namespace
+}  // namespace lumen
