@@ -10,6 +10,7 @@
 #include "app/files.h"
 #include "app/key_codes.h"
 #include "data/data_error.h"
+#include "engine/derived_offset_maps.h"
 #include "tables/flow.h"
 #include "app/log.h"
 #include "online/http.h"
@@ -172,7 +173,8 @@ bool App::openTable(int table) {
     if (!program || !music) throw DataError("cannot read the table files");
     tableProgram_ = std::move(*program);
     tableMusic_ = std::move(*music);
-    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, newStart()));
+    tableMaps_ = mapsFor(tableIndex_, *gameFiles_, perUserFolder_);
+    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, newStart(), tableMaps_));
   } catch (const DataError& error) {
     // Back to the start without a table: the message is shown and the run ends.
     logError(error.what());
@@ -188,7 +190,7 @@ void App::newGame() {
   start.settings = table_->settings().bytes;
   putHighScores(start, table_->highScores());
   try {
-    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start));
+    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start, tableMaps_));
   } catch (const DataError& error) {
     // Back to the start without a screen, as when a table fails in play.
     logError(error.what());

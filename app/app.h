@@ -97,6 +97,8 @@ class App {
   int tableIndex_ = 0;
   Bytes tableProgram_;
   Bytes tableMusic_;
+  // Where the table in play keeps Carnival's shared offsets (tables 2 to 4).
+  std::shared_ptr<const OffsetMaps> tableMaps_;
 
   // --stats
   double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;

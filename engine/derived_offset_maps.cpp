@@ -149,8 +149,10 @@ std::shared_ptr<const OffsetMaps> mapsFor(int tableIndex, const GameFiles& files
   header += std::string(matcherVersion) + "):\n";
   for (int t = 0; t < 4; ++t) header += "# TABLE" + std::to_string(t + 1) + ".PRG " + digests[static_cast<std::size_t>(t)] + "\n";
 
-  const std::filesystem::path path = derivedMapsPath(perUser, digests);
-  if (std::optional<Bytes> kept = readFile(path)) {
+  // Without a per-user folder the maps are derived at every start and kept
+  // nowhere (never beside wherever the game was started from).
+  const std::filesystem::path path = perUser.empty() ? std::filesystem::path() : derivedMapsPath(perUser, digests);
+  if (std::optional<Bytes> kept = path.empty() ? std::nullopt : readFile(path)) {
     const std::string text(kept->begin(), kept->end());
     if (text.starts_with(header)) {
       try {
@@ -168,10 +170,12 @@ std::shared_ptr<const OffsetMaps> mapsFor(int tableIndex, const GameFiles& files
               std::to_string(table.entries.size()) + " rows, " + std::to_string(table.ranges.size()) + " ranges, " +
               std::to_string(table.conflicts.size()) + " offsets left out with two answers");
     }
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (!writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-      logWarn("cannot write " + pathText(path));
+    if (!path.empty()) {
+      std::error_code error;
+      std::filesystem::create_directories(path.parent_path(), error);
+      if (!writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+        logWarn("cannot write " + pathText(path));
+      }
     }
     return std::make_shared<const OffsetMaps>(combineMaps(builtIn, OffsetMaps(text)));
   } catch (const std::exception& e) {

@@ -55,8 +55,8 @@ TableGraphics::TableGraphics(std::span<const std::uint8_t> program, int tableInd
 }
 
 TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music,
-                         const Recording& start)
-    : table_(makeTable(start.table, program)),
+                         const Recording& start, std::shared_ptr<const OffsetMaps> maps)
+    : table_(makeTable(start.table, program, std::move(maps))),
       audio_(std::make_unique<TableScreenAudio>(*table_, music)),
       graphics_(program, start.table),
       recording_(start) {

@@ -14,6 +14,7 @@
 
 #include "app/files.h"
 #include "data/settings.h"
+#include "engine/offset_maps.h"
 #include "render/palette_frame.h"
 #include "render/screen_modes.h"
 #include "render/table_scroll.h"
@@ -43,7 +44,9 @@ class TableScreen {
   // The start record gives the table, seed, settings (with the screen mode
   // in byte 3), high scores and view. Throws DataError when the table, its
   // pictures or its music cannot be used.
-  TableScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music, const Recording& start);
+  // Tables 2 to 4 play with `maps` (see makeTable).
+  TableScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music, const Recording& start,
+              std::shared_ptr<const OffsetMaps> maps = nullptr);
   ~TableScreen();
   TableScreen(const TableScreen&) = delete;
   TableScreen& operator=(const TableScreen&) = delete;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "data/data_error.h"
 #include "tables/carnival.h"
@@ -9,9 +10,10 @@
 
 namespace lumen {
 
-std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> file) {
+std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> file,
+                                std::shared_ptr<const OffsetMaps> maps) {
   if (tableIndex == 0) return std::make_unique<Carnival>(file);
-  if (tableIndex == 3) return std::make_unique<Graveyard>(file);
+  if (tableIndex == 3) return std::make_unique<Graveyard>(file, std::move(maps));
   static constexpr std::array<const char*, 3> names{"Turbo Jam", "Quiz Night", "Graveyard"};
   if (tableIndex < 1 || tableIndex > 3) throw DataError("there is no table " + std::to_string(tableIndex + 1));
   throw DataError("table " + std::to_string(tableIndex + 1) + ": the rules of " + names[static_cast<std::size_t>(tableIndex - 1)] +

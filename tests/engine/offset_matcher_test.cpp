@@ -257,6 +257,16 @@ TEST(DerivedOffsetMapsTest, TheGameDerivesKeepsAndUsesTheMaps) {
     EXPECT_STREQ(e.what(), "table 2: no place known for Carnival's data 0003");
   }
 
+  // Without a per-user folder the maps are derived and kept nowhere: not in
+  // the folder the game was started from.
+  const std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(user.path());
+  std::filesystem::remove_all(user / "offsets");
+  const auto unkept = mapsFor(1, files, {}, builtIn);
+  std::filesystem::current_path(started);
+  EXPECT_EQ(unkept->routine(1, tick), layouts()[1].names.at("r_tick"));
+  EXPECT_FALSE(std::filesystem::exists(user / "offsets"));
+
   // Other programs are matched anew; a program that cannot be read leaves
   // the built-in maps alone.
   std::vector<std::uint8_t> changed = layouts()[1].program;

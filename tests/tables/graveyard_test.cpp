@@ -30,6 +30,8 @@ TEST(GraveyardTest, TheBuiltInMapsSayWhatTheyLack) {
   } catch (const DataError& e) {
     EXPECT_NE(std::string(e.what()).find("table 4: no place known for Carnival's"), std::string::npos) << e.what();
   }
+  // With the maps that place them, the same program makes a Graveyard.
+  EXPECT_NE(makeTable(3, test::graveyardProgram(), test::graveyardMaps()), nullptr);
 }
 
 TEST(GraveyardTest, ANewBallFindsTheTableReset) {
