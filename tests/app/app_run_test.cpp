@@ -210,7 +210,12 @@ TEST_F(FullscreenRun, F11AndTheSystemsOwnSwitchAreRemembered) {
     ASSERT_TRUE(window) << game.log();
     ASSERT_TRUE(game.waitForLog("game data: ", 20s));
     test::pressKey(*window, "F11");
-    for (int i = 0; i < 100 && test::windowSize(*window) != std::make_pair(1920, 1200); ++i) usleep(50000);
+    // The game writes the switch when its window tells it of the change,
+    // which may come a loop turn after the window has its new size.
+    for (int i = 0; i < 100 && (test::windowSize(*window) != std::make_pair(1920, 1200) || switchFile("fullscreen.txt") != "1");
+         ++i) {
+      usleep(50000);
+    }
     EXPECT_EQ(test::windowSize(*window), std::make_pair(1920, 1200));
     EXPECT_EQ(switchFile("fullscreen.txt"), "1");
     test::pressKey(*window, "F11");
