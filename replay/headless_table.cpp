@@ -1,16 +1,10 @@
 #include "replay/headless_table.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <utility>
 
 #include "app/key_codes.h"
 #include "audio/table_screen_audio.h"
-#include "data/data_error.h"
 #include "engine/engine.h"
-#include "menu/iff.h"
-#include "render/palette_frame.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 
@@ -20,7 +14,6 @@ namespace {
 constexpr double stepSeconds = 1.0 / 60.0;
 constexpr int escapeCode = 13;
 constexpr int pCode = 45;
-constexpr int stripRows = 144;
 }  // namespace
 
 Recording defaultStart(int table, std::uint64_t seed) {
@@ -91,33 +84,6 @@ void HeadlessTable::step() {
   audio_->publish();
   audio_->driver().renderFor(stepSeconds);
   recording_.frames = ++frames_;
-}
-
-Bytes tablePicture(Engine& engine) {
-  const std::array<std::uint16_t, 4> strips{engine.seg<0x5224>(), engine.seg<0x5947>(), engine.seg<0x617B>(),
-                                            engine.seg<0x6A9C>()};
-  Palette palette;
-  widenVgaPalette(engine.palette(), palette);
-  const std::vector<std::uint8_t>& image = engine.loadImage();
-  Bytes rgb(static_cast<std::size_t>(tablePictureWidth) * tablePictureHeight * 3, 0);
-  for (std::size_t k = 0; k < strips.size(); ++k) {
-    const std::size_t at = static_cast<std::size_t>(static_cast<std::uint16_t>(strips[k] - Program::loadSegment)) * 16;
-    const IffPicture strip = at < image.size() ? decodeIff(std::span(image).subspan(at)) : IffPicture{};
-    if (!strip.valid || strip.width != tablePictureWidth) {
-      char message[96];
-      std::snprintf(message, sizeof message, "table %d: picture strip %zu is not a picture 320 pixels wide",
-                    engine.tableNumber(), k + 1);
-      throw DataError(message);
-    }
-    const std::size_t rows = static_cast<std::size_t>(std::min(strip.height, stripRows));
-    const std::size_t first = k * stripRows * tablePictureWidth;
-    for (std::size_t i = 0; i < rows * tablePictureWidth; ++i) {
-      const std::size_t colour = std::size_t{strip.pixels[i]} * 3;
-      std::copy_n(palette.begin() + static_cast<std::ptrdiff_t>(colour), 3,
-                  rgb.begin() + static_cast<std::ptrdiff_t>(3 * (first + i)));
-    }
-  }
-  return rgb;
 }
 
 }  // namespace lumen

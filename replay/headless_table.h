@@ -68,12 +68,4 @@ class HeadlessTable {
   std::uint32_t frames_ = 0;
 };
 
-// The table's picture as its program holds it, four IFF strips of 144 rows
-// stacked to 320 x 576, in the table's current colours (its palette with the
-// lamps as they are): RGB, top row first. Throws DataError when a strip is
-// not a 320-pixel-wide picture.
-Bytes tablePicture(Engine& engine);
-constexpr int tablePictureWidth = 320;
-constexpr int tablePictureHeight = 576;
-
 }  // namespace lumen

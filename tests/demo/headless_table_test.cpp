@@ -4,13 +4,11 @@
 
 #include <string>
 
-#include "data/data_error.h"
 #include "data/sha256.h"
 #include "engine/engine.h"
 #include "replay/key_script.h"
 #include "tests/engine/stand_ins.h"
 #include "tools/builders/demo_folder.h"
-#include "tools/builders/iff_builder.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen {
@@ -92,60 +90,6 @@ TEST_F(HeadlessTableTest, TheSameKeysAndSeedGiveTheSameTable) {
   second->run(events, 80);
   EXPECT_EQ(sha256Hex(first->engine().dataSegment()), sha256Hex(second->engine().dataSegment()));
   EXPECT_EQ(first->recording(), second->recording());
-}
-
-// A strip of 320 x `rows` whose pixel in row y is colour `base` + y / 16.
-Bytes strip(int rows, std::uint8_t base) {
-  Bytes pixels(static_cast<std::size_t>(320 * rows));
-  for (int y = 0; y < rows; ++y) {
-    std::fill_n(pixels.begin() + 320 * y, 320, static_cast<std::uint8_t>(base + y / 16));
-  }
-  return test::chunkyPicture(320, rows, pixels, Bytes(768, 0));
-}
-
-TEST(TablePicture, StacksTheFourStripsInTheTablesColours) {
-  test::TableBuilder b = test::carnivalForFrames();
-  const std::uint16_t paragraphs[4] = {0x5224, 0x5947, 0x617B, 0x6A9C};
-  for (int k = 0; k < 4; ++k) {
-    // The last strip is taller than its place: only 144 rows count.
-    const Bytes picture = strip(k == 3 ? 150 : 144, static_cast<std::uint8_t>(16 * k));
-    for (std::size_t i = 0; i < picture.size(); ++i) b.image(std::size_t{paragraphs[k]} * 16 + i) = picture[i];
-  }
-  Engine engine(b.build(), 0);
-  for (int i = 0; i < 256; ++i) {
-    engine.palette()[3 * i] = static_cast<std::uint8_t>(i & 63);
-    engine.palette()[3 * i + 1] = 63;
-    engine.palette()[3 * i + 2] = 0;
-  }
-  const Bytes rgb = tablePicture(engine);
-  ASSERT_EQ(rgb.size(), 320u * 576 * 3);
-  const auto pixel = [&](int x, int y) {
-    const std::size_t at = 3 * static_cast<std::size_t>(y * 320 + x);
-    return std::array<int, 3>{rgb[at], rgb[at + 1], rgb[at + 2]};
-  };
-  // Colour c is (c, 63, 0) widened to 8 bits: c x 4 + c / 16.
-  const auto widened = [](int c) { return std::array<int, 3>{c * 4 + c / 16, 255, 0}; };
-  EXPECT_EQ(pixel(0, 0), widened(0));
-  EXPECT_EQ(pixel(319, 143), widened(8));
-  EXPECT_EQ(pixel(5, 144), widened(16));
-  EXPECT_EQ(pixel(5, 300), widened(32));
-  EXPECT_EQ(pixel(5, 304), widened(33));
-  EXPECT_EQ(pixel(100, 575), widened(48 + 8));
-}
-
-TEST(TablePicture, AStripThatIsNotATablePictureIsAnError) {
-  test::TableBuilder b = test::carnivalForFrames();
-  Engine bare(b.build(), 0);
-  EXPECT_THROW(tablePicture(bare), DataError);
-  const Bytes narrow = test::chunkyPicture(336, 144, Bytes(336 * 144, 1), Bytes(768, 0));
-  for (std::size_t i = 0; i < narrow.size(); ++i) b.image(0x5224 * 16 + i) = narrow[i];
-  Engine wide(b.build(), 0);
-  try {
-    tablePicture(wide);
-    ADD_FAILURE();
-  } catch (const DataError& error) {
-    EXPECT_STREQ(error.what(), "table 1: picture strip 1 is not a picture 320 pixels wide");
-  }
 }
 
 // The demo folder's own table, played whole: its ball physics, game flow
