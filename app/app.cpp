@@ -146,21 +146,12 @@ void App::startOnlineQueries() {
   }
 }
 
-namespace {
-void putHighScores(Recording& start, const TableHighScores& scores) {
-  for (std::size_t e = 0; e < scores.size(); ++e) {
-    std::copy(scores[e].digits.begin(), scores[e].digits.end(), start.highScores[e].begin());
-    std::copy(scores[e].name.begin(), scores[e].name.end(), start.highScores[e].begin() + 12);
-  }
-}
-}  // namespace
-
 Recording App::newStart() const {
   Recording start;
   start.table = static_cast<std::uint8_t>(tableIndex_);
   start.seed = static_cast<std::uint64_t>(steadyNanoseconds());
   start.settings = settings_.bytes;
-  putHighScores(start, highScores_[static_cast<std::size_t>(tableIndex_)]);
+  start.highScores = highScoreBytes(highScores_[static_cast<std::size_t>(tableIndex_)]);
   return start;
 }
 
@@ -188,7 +179,7 @@ bool App::openTable(int table) {
 void App::newGame() {
   Recording start = newStart();
   start.settings = table_->settings().bytes;
-  putHighScores(start, table_->highScores());
+  start.highScores = highScoreBytes(table_->highScores());
   try {
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start, tableMaps_));
   } catch (const DataError& error) {

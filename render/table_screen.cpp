@@ -32,14 +32,6 @@ enum Key : int {
 
 std::string programName(int tableIndex) { return "TABLE" + std::to_string(tableIndex + 1) + ".PRG"; }
 
-TableHighScores scoresOf(const Engine::HighScoreBytes& bytes) {
-  TableHighScores scores{};
-  for (std::size_t e = 0; e < scores.size(); ++e) {
-    std::copy_n(bytes[e].begin(), 12, scores[e].digits.begin());
-    std::copy_n(bytes[e].begin() + 12, 3, scores[e].name.begin());
-  }
-  return scores;
-}
 }  // namespace
 
 TableGraphics::TableGraphics(std::span<const std::uint8_t> program, int tableIndex) {
@@ -170,7 +162,7 @@ void TableScreen::bookkeeping() {
     reportedSettings_ = now;
     settingsChanged_ = true;
   }
-  const TableHighScores scores = scoresOf(engine.highScores());
+  const TableHighScores scores = highScoreEntries(engine.highScores());
   if (scores != reportedScores_) {
     reportedScores_ = scores;
     scoresChanged_ = true;
