@@ -179,7 +179,12 @@ class FullscreenRun : public GameRun {
   void SetUp() override {
     GameRun::SetUp();
     int n = 120;
-    while (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    // A display is free when neither its lock nor its socket is left (a
+    // server still going away keeps its socket a moment after its lock).
+    while (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+      ++n;
+    }
     display_ = ":" + std::to_string(n);
     server_ = std::make_unique<test::RunningProgram>("Xvfb " + display_ + " -screen 0 1920x1200x24 -nolisten tcp -noreset");
     ASSERT_EQ(test::runCommand("for i in $(seq 1 100); do DISPLAY=" + display_ +
