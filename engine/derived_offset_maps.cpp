@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/log.h"
+#include "data/data_error.h"
 #include "data/mz_image.h"
 #include "data/sha256.h"
 #include "engine/program.h"
@@ -131,9 +132,26 @@ std::filesystem::path derivedMapsPath(const std::filesystem::path& perUser, cons
   return perUser / "offsets" / (name + ".txt");
 }
 
+std::shared_ptr<const OffsetMaps> shippedMaps(int tableIndex, const std::filesystem::path& folder,
+                                              const OffsetMaps& builtIn) {
+  const std::string name = "TABLE" + std::to_string((tableIndex & 3) + 1) + ".MAP";
+  const std::optional<std::filesystem::path> path = folder.empty() ? std::nullopt : findFile(folder, name);
+  if (!path) return nullptr;
+  const std::optional<Bytes> bytes = readFile(*path);
+  if (!bytes) throw DataError("cannot read " + pathText(*path));
+  try {
+    OffsetMaps shipped(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    logInfo("table " + std::to_string((tableIndex & 3) + 1) + ": offset maps read from " + pathText(*path));
+    return std::make_shared<const OffsetMaps>(combineMaps(builtIn, shipped));
+  } catch (const std::invalid_argument& e) {
+    throw DataError(pathText(*path) + ": " + e.what());
+  }
+}
+
 std::shared_ptr<const OffsetMaps> mapsFor(int tableIndex, const GameFiles& files, const std::filesystem::path& perUser,
                                           const OffsetMaps& builtIn) {
   if ((tableIndex & 3) == 0) return nullptr;
+  if (std::shared_ptr<const OffsetMaps> shipped = shippedMaps(tableIndex, files.folder(), builtIn)) return shipped;
   std::array<Bytes, 4> programs;
   std::array<std::string, 4> digests;
   for (int t = 0; t < 4; ++t) {

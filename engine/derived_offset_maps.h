@@ -36,12 +36,20 @@ std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetM
 OffsetMaps combineMaps(const OffsetMaps& builtIn, const OffsetMaps& derived);
 
 // The maps a table screen of table index t plays with: for tables 2 to 4 the
-// combined maps, derived at the first start and then read from the per-user
+// maps shipped beside the programs when there are any, else the combined maps, derived at the first start and then read from the per-user
 // folder; nothing (the built-in maps) for Carnival. When the programs cannot
 // be read the built-in maps alone serve, and the table fails as before on
 // the first offset they lack.
 std::shared_ptr<const OffsetMaps> mapsFor(int tableIndex, const GameFiles& files, const std::filesystem::path& perUser,
                                           const OffsetMaps& builtIn = OffsetMaps::instance());
+
+// The maps of table index t (1 to 3) shipped beside the table programs as
+// TABLEn.MAP (rows in the text form of engine/offset_map.txt, combined with
+// the built-in rows as derived ones are), or nothing when the folder has no
+// such file. The demo folder's own tables come with theirs. Throws DataError
+// for a file that cannot be read or holds a malformed row.
+std::shared_ptr<const OffsetMaps> shippedMaps(int tableIndex, const std::filesystem::path& folder,
+                                              const OffsetMaps& builtIn = OffsetMaps::instance());
 
 // Where mapsFor keeps the derived rows for these four programs' digests.
 std::filesystem::path derivedMapsPath(const std::filesystem::path& perUser, const std::array<std::string, 4>& digests);

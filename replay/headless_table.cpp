@@ -26,8 +26,8 @@ Recording defaultStart(int table, std::uint64_t seed) {
 }
 
 HeadlessTable::HeadlessTable(std::span<const std::uint8_t> program, std::span<const std::uint8_t> module,
-                             const Recording& start)
-    : HeadlessTable(makeTable(start.table, program), module, start) {
+                             const Recording& start, std::shared_ptr<const OffsetMaps> maps)
+    : HeadlessTable(makeTable(start.table, program, std::move(maps)), module, start) {
   flow_ = static_cast<Flow*>(engine_.get());
 }
 

@@ -16,6 +16,7 @@ namespace lumen {
 
 class Engine;
 class Flow;
+class OffsetMaps;
 class TableScreenAudio;
 
 // The start of a table as the game makes it for a new game: the given
@@ -29,10 +30,12 @@ void startTable(Engine& engine, const Recording& start);
 
 class HeadlessTable {
  public:
-  // Builds the start record's table (its rules and game flow) and its music
-  // from the program and module bytes; throws DataError when either cannot
-  // be used.
-  HeadlessTable(std::span<const std::uint8_t> program, std::span<const std::uint8_t> module, const Recording& start);
+  // Builds the start record's table (its rules and game flow, with the
+  // offset maps given for tables 2 to 4, the built-in ones without) and its
+  // music from the program and module bytes; throws DataError when either
+  // cannot be used.
+  HeadlessTable(std::span<const std::uint8_t> program, std::span<const std::uint8_t> module, const Recording& start,
+                std::shared_ptr<const OffsetMaps> maps = nullptr);
   // Plays a table made elsewhere (a bare engine with parts of its own).
   HeadlessTable(std::unique_ptr<Engine> table, std::span<const std::uint8_t> module, const Recording& start);
   ~HeadlessTable();

@@ -17,6 +17,7 @@
 #include "data/game_files.h"
 #include "data/settings.h"
 #include "data/sha256.h"
+#include "engine/derived_offset_maps.h"
 #include "engine/engine.h"
 #include "app/options.h"
 #include "render/png.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
-    "[--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]";
+    "[--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]";
 
 struct RunArguments {
   std::optional<std::filesystem::path> program;
@@ -41,6 +42,7 @@ struct RunArguments {
   std::uint32_t frames = 600;
   std::uint8_t balls = GameSettings{}[GameSettings::balls];
   std::optional<std::filesystem::path> keys;
+  std::optional<std::filesystem::path> maps;
   std::optional<std::filesystem::path> highScores;
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> picture;
@@ -67,6 +69,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
       const std::string& value = args[++i];
       if (arg == "--data") parsed.dataFolder = value;
       else if (arg == "--keys") parsed.keys = value;
+      else if (arg == "--maps") parsed.maps = value;
       else if (arg == "--dump") parsed.dump = value;
       else if (arg == "--high-scores") parsed.highScores = value;
       else if (arg == "--picture") parsed.picture = value;
@@ -92,6 +95,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
     }
   }
   if (parsed.program.has_value() == parsed.dataFolder.has_value()) return fail("give either a PROGRAM or --data FOLDER");
+  if (parsed.maps && parsed.dataFolder) return fail("--maps goes with a PROGRAM; a folder's maps are found as the game finds them");
   return parsed;
 }
 
@@ -113,6 +117,21 @@ std::pair<Bytes, Bytes> tableFiles(const RunArguments& args) {
   const std::optional<std::filesystem::path> music = findFile(folder, musicName);
   if (!music) throw DataError("missing game file " + musicName + " in " + pathText(folder));
   return {readOrThrow(*args.program), readOrThrow(*music)};
+}
+
+// The offset maps tables 2 to 4 play with: those of the folder as the game
+// finds them (shipped beside the programs, or matched from them), or the
+// built-in rows with those of --maps added.
+std::shared_ptr<const OffsetMaps> tableMaps(const RunArguments& args) {
+  if (args.dataFolder) return mapsFor(args.table - 1, makeGameFiles(*args.dataFolder), {});
+  if (!args.maps) return nullptr;
+  const Bytes rows = readOrThrow(*args.maps);
+  try {
+    return std::make_shared<const OffsetMaps>(
+        combineMaps(OffsetMaps::instance(), OffsetMaps(std::string_view(reinterpret_cast<const char*>(rows.data()), rows.size()))));
+  } catch (const std::invalid_argument& error) {
+    throw DataError(pathText(*args.maps) + ": " + error.what());
+  }
 }
 
 std::string jsonText(std::string_view text) {
@@ -145,9 +164,9 @@ std::string gameJson(Flow& flow) {
 // The table screen's picture of the last frame in the chosen screen mode,
 // composed as the game's window composes it, after the same frames and keys.
 void writeScreenPicture(const RunArguments& args, const Bytes& program, const Bytes& music, Recording start,
-                        std::span<const RecordingEvent> events) {
+                        std::span<const RecordingEvent> events, std::shared_ptr<const OffsetMaps> maps) {
   start.settings[GameSettings::screenMode] = args.screenMode;
-  TableScreen screen(program, music, start);
+  TableScreen screen(program, music, start, std::move(maps));
   auto next = events.begin();
   for (std::uint32_t frame = 0; frame < args.frames; ++frame) {
     for (; next != events.end() && next->frame <= frame; ++next) {
@@ -198,8 +217,9 @@ int runTable(std::span<const std::string> arguments) {
       // defaults without one).
       start.highScores = highScoreBytes(readSettings(*args->highScores, std::nullopt).highScores[args->table - 1]);
     }
-    if (args->picture) writeScreenPicture(*args, program, music, start, events);
-    HeadlessTable table(program, music, start);
+    const std::shared_ptr<const OffsetMaps> maps = tableMaps(*args);
+    if (args->picture) writeScreenPicture(*args, program, music, start, events, maps);
+    HeadlessTable table(program, music, start, maps);
     table.start();
     table.run(events, args->frames);
     if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
@@ -217,7 +237,7 @@ int runTable(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]  plays a table without a window and prints the ball, the game and a digest as JSON", &runTable};
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]  plays a table without a window and prints the ball, the game and a digest as JSON", &runTable};
 
 }  // namespace
 }  // namespace lumen

@@ -281,6 +281,42 @@ TEST(DerivedOffsetMapsTest, TheGameDerivesKeepsAndUsesTheMaps) {
   EXPECT_EQ(fallback->data(1, 0x0001), 0x0777);
 }
 
+// A table's maps shipped beside the programs (as the demo folder's are)
+// answer instead of matching; built-in rows still win, and a damaged file is
+// an error rather than a silent fallback.
+TEST(DerivedOffsetMapsTest, MapsShippedBesideTheProgramsComeFirst) {
+  test::TempDir game;
+  test::TempDir user;
+  GameFiles files;
+  files.paths[0] = game.path();
+  for (int t = 0; t < 4; ++t) {
+    files.paths[static_cast<std::size_t>(2 + t)] = game / ("TABLE" + std::to_string(t + 1) + ".PRG");
+    test::writeBytes(files.tableProgram(t), layouts()[static_cast<std::size_t>(t)].program);
+  }
+  const OffsetMaps builtIn("data 0001 0777 0888 0999\n");
+  const std::string shipped = "# the demo's own rows\ndata 0001 - - 0999\ndata 0002 - - 0abc\n";
+  test::writeBytes(game / "table4.map", std::vector<std::uint8_t>(shipped.begin(), shipped.end()));
+
+  const std::shared_ptr<const OffsetMaps> maps = mapsFor(3, files, user.path(), builtIn);
+  ASSERT_NE(maps, nullptr);
+  EXPECT_EQ(maps->data(3, 0x0002), 0x0abc);
+  EXPECT_EQ(maps->data(3, 0x0001), 0x0999);
+  EXPECT_FALSE(maps->routine(3, layouts()[0].names.at("r_tick")).has_value()) << "matched although maps were shipped";
+  EXPECT_FALSE(std::filesystem::exists(user / "offsets"));
+  // Another table without a file of its own is matched as before.
+  EXPECT_TRUE(mapsFor(1, files, user.path(), builtIn)->routine(1, layouts()[0].names.at("r_tick")).has_value());
+
+  const std::string contradicting = "data 0001 - - 0998\ndata 0002 - - 0abc\n";
+  test::writeBytes(game / "table4.map", std::vector<std::uint8_t>(contradicting.begin(), contradicting.end()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(mapsFor(3, files, user.path(), builtIn)->data(3, 0x0002).has_value());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("table 4: derived offset maps refused"), std::string::npos);
+
+  const std::string broken = "data 0002 - -\n";
+  test::writeBytes(game / "table4.map", std::vector<std::uint8_t>(broken.begin(), broken.end()));
+  EXPECT_THROW(mapsFor(3, files, user.path(), builtIn), DataError);
+}
+
 // tiltmania-tool offsets --data FOLDER reports and writes what it derived.
 TEST(DerivedOffsetMapsTest, TheToolReportsAndWritesTheDerivedRows) {
   test::TempDir game;
