@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for LUMEN_FUZZ_SECONDS (default 20).
+# Builds the libFuzzer targets in the sanitized tree (clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs each for LUMEN_FUZZ_SECONDS (default 20).
 # Seeds: tests/fuzz/corpus/NAME/, plus the files matched by each line of
 # tests/fuzz/NAME.seeds (globs below the reference material folder).
 set -euo pipefail
@@ -8,13 +8,12 @@ cd "$(dirname "$0")/.."
 SDL_PREFIX=$(tools/setup.sh | tail -n1)
 TESTDATA="${XDG_CACHE_HOME:-$HOME/.cache}/tiltmania-lumen/testdata"
 seconds=${LUMEN_FUZZ_SECONDS:-20}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_PREFIX_PATH="$SDL_PREFIX" \
-  -DLUMEN_FUZZ=ON -DLUMEN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz
+tools/configure-sanitized.sh "$SDL_PREFIX"
+cmake --build build-sanitize --target fuzzers
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
+for fuzzer in build-sanitize/tests/fuzz/fuzz_*; do
   name=$(basename "$fuzzer"); name=${name#fuzz_}
   corpus=$(mktemp -d)
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$corpus/"; fi
@@ -26,8 +25,8 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   fi
   echo "fuzzing $name for $seconds s"
   if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 "$corpus" \
-       > "build-fuzz/$name.log" 2>&1; then
-    echo "fuzz target $name failed:"; tail -n 60 "build-fuzz/$name.log"; status=1
+       > "build-sanitize/$name.log" 2>&1; then
+    echo "fuzz target $name failed:"; tail -n 60 "build-sanitize/$name.log"; status=1
   fi
   rm -rf "$corpus"
 done
