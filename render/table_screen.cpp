@@ -58,8 +58,18 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   settings_.bytes = start.settings;
   startTable(*table_, start);
   Engine& engine = *table_;
+  // The picture shows each flipper as the start left it; from now on every
+  // change of a flipper's frame is drawn into it.
+  flippers_ = FlipperShapes(engine, graphics_.picture);
+  engine.setFlipperCallback([this](std::uint16_t record, std::uint16_t from, std::uint16_t to) {
+    flippers_.redraw(record, from, to, graphics_.picture);
+  });
   for (int p = 0; p < 4; ++p) displayBackup_[static_cast<std::size_t>(p)].resize(displayBytes);
   scroll_.startAt(mode(), start.viewRow, start.viewFine);
+  // The ball is drawn where the table holds it until a frame moves it.
+  ballX_ = static_cast<std::int16_t>(engine.DW<0x2EE0>());
+  ballY_ = static_cast<std::int16_t>(engine.DW<0x2EE2>());
+  ballRaised_ = engine.D<0x331A>() != 0;
   buildLamps();
   lastHandler_ = engine.DW<0x33E7>();
   bookkeeping();

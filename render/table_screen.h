@@ -15,6 +15,7 @@
 #include "app/files.h"
 #include "data/settings.h"
 #include "engine/offset_maps.h"
+#include "render/flipper_shapes.h"
 #include "render/palette_frame.h"
 #include "render/screen_modes.h"
 #include "render/table_scroll.h"
@@ -84,6 +85,8 @@ class TableScreen {
   const TableScroll& scroll() const { return scroll_; }
   // The lamp of each table pixel (0 for none), made when the table opens.
   const Bytes& lampMap() const { return lampMap_; }
+  // The table's flippers as the screen draws them into its table picture.
+  const FlipperShapes& flipperShapes() const { return flippers_; }
   std::uint32_t frames() const { return frames_; }
 
  private:
@@ -107,6 +110,7 @@ class TableScreen {
   // Goes before the table whose sound driver it is.
   std::unique_ptr<TableScreenAudio> audio_;
   TableGraphics graphics_;
+  FlipperShapes flippers_;
   Bytes lampMap_;
   Recording recording_;
   GameSettings settings_;

@@ -54,6 +54,68 @@ TEST_F(DemoScreen, ComposesTheViewAndTheDisplay) {
   }
 }
 
+// A flipper key held during a game turns the flipper up in the picture
+// (in its colour, all of it inside its box); released, the flipper falls
+// back and the picture is the table's own again.
+TEST_F(DemoScreen, FlippersAreDrawnInTheirCurrentFrame) {
+  const Bytes picture = readTableLayout(program(), "TABLE1.PRG", 0).picture;
+  auto table = screen(ScreenMode::full);
+  const auto frame = [&table] {
+    PaletteFrame f(tableFrameWidth, table->frameHeight());
+    Palette palette{};
+    table->render(f, palette);
+    return Bytes(f.pixels().begin(), f.pixels().begin() + 576 * 320);
+  };
+  const auto run = [&table](int key, bool down, int frames) {
+    table->key(key, down);
+    for (int i = 0; i < frames; ++i) table->step();
+  };
+  run(14, true, 1);  // F1: a game
+  run(14, false, 60);
+  const auto& shapes = table->flipperShapes().shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  const FlipperShape& left = shapes[0];
+  ASSERT_TRUE(left.left);
+  const auto outsideBall = [&](std::int32_t x, std::int32_t y) { return x < 290 || y < 530; };
+  const Bytes resting = frame();
+  for (std::int32_t y = 0; y < 576; ++y) {
+    for (std::int32_t x = 0; x < 320; ++x) {
+      const auto i = static_cast<std::size_t>(y * 320 + x);
+      if (outsideBall(x, y)) {
+        ASSERT_EQ(resting[i], picture[i]) << x << "," << y;
+      }
+    }
+  }
+  run(1, true, 20);  // the left flipper up
+  const Bytes raised = frame();
+  const Bytes& top = left.masks.back();
+  int changed = 0;
+  for (std::int32_t y = 0; y < 576; ++y) {
+    for (std::int32_t x = 0; x < 320; ++x) {
+      const auto i = static_cast<std::size_t>(y * 320 + x);
+      if (!outsideBall(x, y) || raised[i] == picture[i]) continue;
+      ++changed;
+      const std::int32_t bx = x - left.x, by = y - left.y;
+      ASSERT_TRUE(bx >= 0 && by >= 0 && bx < left.width && by < left.height) << x << "," << y;
+      // The raised flipper's pixels, or the floor where the flipper lay.
+      if (top[static_cast<std::size_t>(by * left.width + bx)] != 0) {
+        EXPECT_EQ(raised[i], left.colour);
+      } else {
+        EXPECT_EQ(resting[i], left.colour);
+      }
+    }
+  }
+  EXPECT_GT(changed, 100);
+  run(1, false, 30);
+  const Bytes fallen = frame();
+  for (std::int32_t y = left.y; y < left.y + left.height; ++y) {
+    for (std::int32_t x = left.x; x < left.x + left.width; ++x) {
+      const auto i = static_cast<std::size_t>(y * 320 + x);
+      ASSERT_EQ(fallen[i], picture[i]) << x << "," << y;
+    }
+  }
+}
+
 // A routine that fails freezes the screen, which then counts as ended; keys
 // are ignored from then on.
 TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {

@@ -20,7 +20,8 @@ constexpr std::uint8_t open = 0, flipperSurface = 2, wall = 6, bumper = 7;
 
 // Colours of the picture.
 enum Colour : std::uint8_t { background = 1, wallColour, wallEdge, bumperCore, bumperRing, flipperColour, laneColour,
-                             letterColour, plungerColour, stripeColour };
+                             letterColour, plungerColour, stripeColour, ballLight, ballBright, ballMid, ballDark,
+                             plungerTip, plungerRod };
 
 struct Point {
   double x, y;
@@ -212,7 +213,7 @@ std::vector<std::uint8_t> drawPicture() {
 
 std::vector<std::uint8_t> colourMap() {
   std::vector<std::uint8_t> colours(768, 0);
-  const std::array<std::array<std::uint8_t, 3>, 11> named{{{0, 0, 0},
+  const std::array<std::array<std::uint8_t, 3>, 17> named{{{0, 0, 0},
                                                            {24, 16, 72},
                                                            {196, 196, 220},
                                                            {112, 112, 156},
@@ -222,9 +223,54 @@ std::vector<std::uint8_t> colourMap() {
                                                            {52, 36, 112},
                                                            {252, 120, 200},
                                                            {176, 176, 176},
-                                                           {40, 28, 100}}};
+                                                           {40, 28, 100},
+                                                           {252, 252, 252},
+                                                           {204, 208, 220},
+                                                           {150, 154, 172},
+                                                           {88, 92, 112},
+                                                           {232, 56, 48},
+                                                           {184, 184, 196}}};
   for (std::size_t i = 0; i < named.size(); ++i) std::memcpy(&colours[3 * i], named[i].data(), 3);
   return colours;
+}
+
+// --- The ball and the plunger ------------------------------------------------
+
+// The ball's picture: 15 x 15 colour indices (0 is not ball), lit from the
+// upper left; the program keeps it in a 230-byte block of its own.
+constexpr int ballSide = 15;
+constexpr std::uint16_t ballParagraph = 0x8400;
+
+std::vector<std::uint8_t> ballPicture() {
+  std::vector<std::uint8_t> pixels(230, 0);
+  const Point middle{7.5, 7.5}, light{5.0, 5.0};
+  for (int y = 0; y < ballSide; ++y) {
+    for (int x = 0; x < ballSide; ++x) {
+      const Point p = centre(x, y);
+      if (!insideCircle(p, middle, 7.3)) continue;
+      const double shine = std::hypot(p.x - light.x, p.y - light.y);
+      pixels[static_cast<std::size_t>(y * ballSide + x)] =
+          shine < 2 ? ballLight : shine < 5 ? ballBright : shine < 8.5 ? ballMid : ballDark;
+    }
+  }
+  return pixels;
+}
+
+// The plunger's picture: rows of plungerWidth colour indices at the start of
+// paragraph 82E2, its home at row plungerHome of the shooter lane. At rest
+// its first three rows are cut off; a full pull moves it 13 rows down.
+constexpr int plungerWidth = 20, plungerRows = 24, plungerX = 296, plungerHome = 553;
+
+std::vector<std::uint8_t> plungerPicture() {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(plungerWidth * plungerRows), laneColour);
+  for (int y = 3; y < plungerRows; ++y) {
+    for (int x = 0; x < plungerWidth; ++x) {
+      const bool tip = y < 7 && x >= 2 && x < plungerWidth - 2;
+      const bool rod = x >= 7 && x < plungerWidth - 7;
+      if (tip || rod) pixels[static_cast<std::size_t>(y * plungerWidth + x)] = tip ? plungerTip : plungerRod;
+    }
+  }
+  return pixels;
 }
 
 // The playfield: masks, slopes, surfaces, bumpers, flippers, the ball's
@@ -293,6 +339,15 @@ void addPlayfield(TableBuilder& b) {
   b.dataWord(0x2EE4, static_cast<std::uint16_t>(295 * 1024)).dataWord(0x2EE6, 295 * 1024 >> 16);
   b.dataWord(0x2EE8, static_cast<std::uint16_t>(540 * 1024)).dataWord(0x2EEA, 540 * 1024 >> 16);
 
+  // The ball's and the plunger's pictures.
+  b.extendImage(std::size_t{ballParagraph} * 16 + 230);
+  const auto ball = ballPicture();
+  for (std::size_t i = 0; i < ball.size(); ++i) b.farByte(ballParagraph, static_cast<std::uint32_t>(i), ball[i]);
+  const auto plunger = plungerPicture();
+  for (std::size_t i = 0; i < plunger.size(); ++i) b.farByte(0x82E2, static_cast<std::uint32_t>(i), plunger[i]);
+  b.immw(0x65E9, 1, plungerWidth).immw(0x6660, 1, plungerRows);
+  b.immw(0x662A, 1, static_cast<std::uint16_t>(2772 + 84 * plungerHome + plungerX / 4));
+
   // The picture in four strips of 144 rows.
   const auto picture = drawPicture();
   const auto colours = colourMap();
@@ -306,9 +361,10 @@ void addPlayfield(TableBuilder& b) {
 
   // The segments of the program as its relocations name them (the layout
   // reader splits the program by them).
-  constexpr std::array<std::uint16_t, 21> segments{0x0010, 0x19B5, 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
+  constexpr std::array<std::uint16_t, 22> segments{0x0010, 0x19B5, 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
                                                    0x4114, 0x46B4, 0x4C54, 0x4EB6, 0x4FC2, 0x5224, 0x5947,
-                                                   0x617B, 0x6A9C, 0x7194, 0x7734, 0x7CD4, 0x8274, 0x82E2};
+                                                   0x617B, 0x6A9C, 0x7194, 0x7734, 0x7CD4, 0x8274, 0x82E2,
+                                                   ballParagraph};
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const auto offset = static_cast<std::uint16_t>(0xF000 + 2 * i);
     b.codeWord(offset, segments[i]).relocation(offset, 0x0010);
