@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/data_error.h"
 #include "physics/table_layout.h"
 #include "replay/headless_table.h"
@@ -114,6 +116,29 @@ TEST_F(DemoScreen, FlippersAreDrawnInTheirCurrentFrame) {
       ASSERT_EQ(fallen[i], picture[i]) << x << "," << y;
     }
   }
+}
+
+// The demo's display shows the score in large digits and the pause
+// messages in its font, in its own lit dot colour.
+TEST_F(DemoScreen, TheDisplayShowsTheScoreAndMessages) {
+  auto table = screen(ScreenMode::normal);
+  const std::uint8_t lit = table->table().immb<0x4AFA>(1);
+  const auto litDots = [&] {
+    PaletteFrame frame(tableFrameWidth, table->frameHeight());
+    Palette palette{};
+    table->render(frame, palette);
+    const auto display = frame.pixels().subspan(static_cast<std::size_t>(table->viewHeight() * 320));
+    return std::count(display.begin(), display.end(), lit);
+  };
+  table->key(14, true);
+  table->key(14, false);
+  for (int i = 0; i < 60; ++i) table->step();
+  const auto score = litDots();
+  EXPECT_GT(score, 10);  // "0"
+  table->key(45, true);  // P
+  table->key(45, false);
+  for (int i = 0; i < 125; ++i) table->step();
+  EXPECT_GT(litDots(), 4 * score);  // "P TO UNPAUSE"
 }
 
 // A routine that fails freezes the screen, which then counts as ended; keys
