@@ -119,6 +119,7 @@ void TableScreen::runFrame() {
     }
   }
   audio_->publish();
+  noteFlipperButtons();
   if (!engine.stopped()) noteBall();
   const int pause = engine.pauseState();
   const auto run = pause == 0 ? TableScroll::Run::running : pause == 1 ? TableScroll::Run::paused : TableScroll::Run::asking;
@@ -126,6 +127,14 @@ void TableScreen::runFrame() {
   pauseMessages();
   onlineQuestion();
   bookkeeping();
+}
+
+void TableScreen::noteFlipperButtons() {
+  const std::uint8_t buttons = table_->D<0x2F28>() & 3;
+  if (buttons == flipperButtons_) return;
+  flipperButtons_ = buttons;
+  const char* const held[] = {"none", "right", "left", "left and right"};
+  logDebug("table " + std::to_string(table_->tableNumber()) + " flipper buttons: " + held[buttons]);
 }
 
 void TableScreen::noteBall() {
@@ -150,6 +159,7 @@ void TableScreen::pauseMessages() {
       pauseCounter_ = 0;
     }
   }
+  if (paused != wasPaused_) logDebug("table " + std::to_string(table_->tableNumber()) + (paused ? " paused" : " goes on"));
   wasPaused_ = paused;
 }
 

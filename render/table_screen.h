@@ -92,6 +92,8 @@ class TableScreen {
  private:
   void runFrame();
   void noteBall();
+  // A debug line when the held flipper buttons (D 2F28 bits 0 and 1) change.
+  void noteFlipperButtons();
   void pauseMessages();
   void onlineQuestion();
   void bookkeeping();
@@ -123,6 +125,7 @@ class TableScreen {
   std::int16_t ballX_ = 0;
   std::int16_t ballY_ = 0;
   bool ballRaised_ = false;
+  std::uint8_t flipperButtons_ = 0;
   std::int32_t pauseCounter_ = 0;
   bool wasPaused_ = false;
   bool question_ = false;

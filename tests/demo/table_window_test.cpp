@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "render/png.h"
 #include "support/test_support.h"
@@ -91,6 +92,63 @@ TEST_F(TableWindow, ATableThatCannotBeBuiltIsShownAndEndsTheStart) {
   EXPECT_NE(run.log().find("[error] "), std::string::npos) << run.log();
   ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
   EXPECT_EQ(run.waitForExit(10s), 1) << run.log();
+}
+
+// The keys of a person at the keyboard, through the X server: a held flipper
+// key reaches the table's button bits, P pauses, a pause option changes the
+// saved settings, P goes on, Escape asks whether to end and Y ends the table.
+TEST_F(TableWindow, KeysReachTheTableThroughTheWindow) {
+  test::RunningProgram run(game("--table 1 --scale 1 --no-hd --verbose"));
+  const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(window) << run.log();
+  ASSERT_TRUE(run.waitForLog("opened table 1", 20s)) << run.log();
+  test::pressKey(*window, "F1");
+  // A new game takes P only once its start has run (about a second).
+  std::this_thread::sleep_for(2s);
+  ASSERT_EQ(test::runCommand("xdotool windowfocus " + *window + " && xdotool keydown Shift_L"), 0);
+  EXPECT_TRUE(run.waitForLog("table 1 flipper buttons: left\n", 10s)) << run.log();
+  ASSERT_EQ(test::runCommand("xdotool keyup Shift_L"), 0);
+  EXPECT_TRUE(run.waitForLog("table 1 flipper buttons: none", 10s)) << run.log();
+
+  test::pressKey(*window, "p");
+  ASSERT_TRUE(run.waitForLog("table 1 paused", 10s)) << run.log();
+  test::pressKey(*window, "s");  // scrolling medium -> soft, saved at once
+  const auto settings = home_ / "Lumen" / "Tiltmania" / "PINBALL.CFG";
+  bool saved = false;
+  for (int i = 0; i < 500 && !saved; ++i) {
+    std::this_thread::sleep_for(20ms);
+    std::error_code error;
+    saved = std::filesystem::file_size(settings, error) == 6 && test::readBytes(settings)[2] == 2;
+  }
+  EXPECT_TRUE(saved) << run.log();
+  test::pressKey(*window, "p");
+  ASSERT_TRUE(run.waitForLog("table 1 goes on", 10s)) << run.log();
+
+  test::pressKey(*window, "p");
+  ASSERT_TRUE(run.waitForLog("table 1 paused\n", 10s)) << run.log();
+  test::pressKey(*window, "Escape");
+  test::pressKey(*window, "y");
+  EXPECT_TRUE(run.waitForLog("left table 1", 20s)) << run.log();
+  EXPECT_FALSE(run.waitForExit(500ms));  // the program goes on without a table
+  run.terminate();
+  EXPECT_EQ(run.waitForExit(10s), 0) << run.log();
+}
+
+// A table whose program fails in play (here a picture of its display is
+// damaged) is left with its error logged; the program goes on.
+TEST_F(TableWindow, ATableFailingInPlayIsLeftAndTheProgramGoesOn) {
+  auto program = test::readBytes(demo_ / "TABLE1.PRG");
+  // The first store of the large digit 0's picture (image paragraph 8300,
+  // offset 1004) becomes a byte no picture holds.
+  program.at(512 + 0x83000 + 1004) = 0x90;
+  test::writeBytes(demo_ / "TABLE1.PRG", program);
+  test::RunningProgram run(game("--table 1 --scale 1 --no-hd --verbose"));
+  ASSERT_TRUE(run.waitForLog("[debug] left table 1", 20s)) << run.log();
+  EXPECT_NE(run.log().find("[error] table 1, frame "), std::string::npos) << run.log();
+  EXPECT_NE(run.log().find("a picture of the display's is not as expected"), std::string::npos) << run.log();
+  EXPECT_FALSE(run.waitForExit(1s)) << run.log();
+  run.terminate();
+  EXPECT_EQ(run.waitForExit(10s), 0) << run.log();
 }
 
 }  // namespace
