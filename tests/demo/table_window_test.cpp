@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 #include "support/x_session.h"
 #include "tools/builders/demo_folder.h"
+#include "tools/builders/demo_pictures.h"
 
 namespace lumen {
 namespace {
@@ -80,6 +81,57 @@ TEST_F(TableWindow, ScreenshotsShowTheRunnersPictureInEveryMode) {
       EXPECT_LT(differing, 4 * viewWidth);
     }
   }
+}
+
+// The replacement playfield drawn where the palette picture shows the
+// table: the demo set with its unlit playfield's red and blue swapped (and
+// no lit one) shows the runner's picture swapped over the table's rows, the
+// flippers and the display as they are.
+TEST_F(TableWindow, ReplacementPicturesShowOverTheTable) {
+  const auto set = home_ / "hd";
+  test::writeDemoPictures(set);
+  std::filesystem::remove(set / "playfield1_on.png");
+  PngImage playfield = readPng(set / "playfield1_off.png");
+  ASSERT_TRUE(playfield.valid);
+  Bytes rgb;
+  for (std::size_t i = 0; i < playfield.pixels.size(); i += 4) {
+    rgb.insert(rgb.end(), {playfield.pixels[i + 2], playfield.pixels[i + 1], playfield.pixels[i]});
+  }
+  ASSERT_TRUE(writePng(set / "playfield1_off.png", rgb, playfield.width, playfield.height, false));
+
+  constexpr int frames = 30;
+  const auto shotPath = home_ / "hd.png";
+  test::RunningProgram run(game("--table 1 --scale 1 --square-pixels --no-crt --hd --hd-dir " +
+                                test::shellQuote(set.string()) + " --screenshot-frame " + std::to_string(frames) +
+                                " --screenshot " + test::shellQuote(shotPath.string())));
+  ASSERT_EQ(run.waitForExit(60s), 0) << run.log();
+  EXPECT_NE(run.log().find("replacement pictures: 2"), std::string::npos) << run.log();
+  const PngImage shot = readPng(shotPath);
+  const PngImage runner = runnerPicture("normal", frames);
+  ASSERT_TRUE(shot.valid && runner.valid);
+  ASSERT_EQ(shot.width, runner.width);
+  ASSERT_EQ(shot.height, runner.height);
+  const auto near = [](const std::uint8_t* a, const std::uint8_t* b, bool swapped) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(a[c] - b[swapped ? 2 - c : c]) > 8) return false;
+    }
+    return true;
+  };
+  int swappedView = 0, viewPixels = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const auto* a = &shot.pixels[4 * static_cast<std::size_t>(y * shot.width + x)];
+      const auto* b = &runner.pixels[4 * static_cast<std::size_t>(y * runner.width + x)];
+      if (y >= 207) {
+        ASSERT_TRUE(near(a, b, false)) << x << "," << y;  // the display
+        continue;
+      }
+      ++viewPixels;
+      if (near(a, b, true)) ++swappedView;
+    }
+  }
+  // All but the flippers, the plunger, the ball and the pictures' edges.
+  EXPECT_GT(swappedView, viewPixels * 9 / 10);
 }
 
 // A table that cannot be built ends a start with --table: its message is

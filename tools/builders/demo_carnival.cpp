@@ -290,7 +290,7 @@ std::vector<std::uint8_t> ballPicture() {
 // The plunger's picture: rows of plungerWidth colour indices at the start of
 // paragraph 82E2, its home at row plungerHome of the shooter lane. At rest
 // its first three rows are cut off; a full pull moves it 13 rows down.
-constexpr int plungerWidth = 20, plungerRows = 24, plungerX = 296, plungerHome = 553;
+constexpr int plungerWidth = demoPlungerWidth, plungerRows = demoPlungerRows, plungerX = 296, plungerHome = 553;
 
 std::vector<std::uint8_t> plungerPicture() {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(plungerWidth * plungerRows), laneColour);
