@@ -141,6 +141,70 @@ TEST_F(DemoScreen, TheDisplayShowsTheScoreAndMessages) {
   EXPECT_GT(litDots(), 4 * score);  // "P TO UNPAUSE"
 }
 
+// What the replacement pictures are given in a game: the playfield under
+// the view, the plunger, the flippers as sprites about their pivots, and
+// the ball with its trail of ghosts, oldest faintest; none of it with grey
+// colours set.
+TEST_F(DemoScreen, TheArtFrameOfAGame) {
+  auto table = screen(ScreenMode::high);
+  table->key(14, true);
+  table->key(14, false);
+  for (int i = 0; i < 60; ++i) table->step();
+  table->key(8, true);  // the plunger, pulled and let go
+  for (int i = 0; i < 30; ++i) table->step();
+  table->key(8, false);
+  for (int i = 0; i < 20; ++i) table->step();
+  PaletteFrame frame(tableFrameWidth, table->frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  art.trail = true;
+  table->render(frame, palette, &art);
+  ASSERT_EQ(art.width, 320);
+  ASSERT_EQ(art.height, 350);
+  EXPECT_EQ(art.pictures, (1u << firstPlayfieldOn) | (1u << firstPlayfieldOff) | (1u << plungerPicture));
+  const std::int32_t top = table->scroll().row();
+  const std::uint16_t* corner = art.at(10, 5);
+  EXPECT_EQ(corner[0], 80);
+  EXPECT_EQ(corner[1], 8 * (top + 5));
+  EXPECT_EQ(corner[2] & 0xFF, firstPlayfieldOff);
+  EXPECT_EQ(art.at(0, table->viewHeight())[2], 0);  // the display keeps its own picture
+
+  const auto& shapes = table->flipperShapes().shapes();
+  ASSERT_GE(art.sprites.size(), shapes.size() + 1);
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    const ArtSprite& sprite = art.sprites[k];
+    EXPECT_EQ(sprite.slot, k);
+    EXPECT_FLOAT_EQ(sprite.pivotFrameX, static_cast<float>(shapes[k].x + shapes[k].pivotX));
+    EXPECT_FLOAT_EQ(sprite.pivotFrameY, static_cast<float>(shapes[k].y - top + shapes[k].pivotY));
+    EXPECT_FLOAT_EQ(sprite.angle, 0.0f);  // at rest
+  }
+  const ArtSprite& ball = art.sprites.back();
+  EXPECT_EQ(ball.slot, ballSpriteSlot);
+  EXPECT_EQ(ball.opacity, 1.0f);
+  EXPECT_EQ(ball.hidingCode, 1);
+  const Flow& flow = table->table();
+  EXPECT_FLOAT_EQ(ball.pivotFrameX, static_cast<float>(static_cast<std::int16_t>(flow.DW<0x2EE0>()) + 7.5));
+  // The ghosts (the ball is moving after the launch): fainter the older.
+  const std::size_t ghosts = art.sprites.size() - shapes.size() - 1;
+  EXPECT_GE(ghosts, 3u);
+  for (std::size_t j = shapes.size() + 1; j + 1 < art.sprites.size(); ++j) {
+    EXPECT_EQ(art.sprites[j].slot, ballSpriteSlot);
+    EXPECT_LE(art.sprites[j].opacity, 0.22f);
+    EXPECT_LT(art.sprites[j - 1].opacity, art.sprites[j].opacity + (j == shapes.size() + 1 ? 1.0f : 0.0f));
+  }
+  art.trail = false;
+  table->render(frame, palette, &art);
+  EXPECT_EQ(art.sprites.size(), shapes.size() + 1);
+
+  Recording grey = defaultStart(0, 7);
+  grey.settings[GameSettings::grey] = 1;
+  TableScreen greyTable(program(), test::readBytes(dir_ / "TABLE1.MOD"), grey);
+  PaletteFrame greyFrame(tableFrameWidth, greyTable.frameHeight());
+  greyTable.render(greyFrame, palette, &art);
+  EXPECT_EQ(art.pictures, 0u);
+  EXPECT_TRUE(art.sprites.empty());
+}
+
 // A routine that fails freezes the screen, which then counts as ended; keys
 // are ignored from then on.
 TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {
