@@ -6,12 +6,13 @@
 #include <numbers>
 
 #include "engine/engine.h"
+#include "physics/table_layout.h"
 
 namespace lumen {
 
 namespace {
-constexpr std::int32_t tableWidth = 320;
-constexpr std::int32_t tableRows = 576;
+constexpr std::int32_t tableWidth = TableLayout::pictureWidth;
+constexpr std::int32_t tableRows = TableLayout::pictureHeight;
 constexpr std::size_t maxShapes = 3;
 constexpr std::uint16_t recordBytes = 60;
 // Record fields (byte offsets), as the physics reads them.

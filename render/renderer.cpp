@@ -25,6 +25,20 @@ Renderer::~Renderer() {
 }
 
 namespace {
+// A texture read by exact texel on the given unit, left bound there.
+// Integer textures must be: anything but nearest would leave them incomplete.
+std::uint32_t makeNearestTexture(std::uint32_t unit) {
+  std::uint32_t texture = 0;
+  glGenTextures(1, &texture);
+  gl.activeTexture(unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
 // An RGBA texture of a picture or sprite, linear, clamped; pictures get
 // mipmaps and trilinear minification.
 std::uint32_t makeRgbaTexture(std::uint32_t texture, std::span<const std::uint8_t> rgba, std::int32_t width,
@@ -78,23 +92,9 @@ bool Renderer::setUp(const std::filesystem::path& shaderFolder, std::int32_t wid
   pixelAspect_ = pixelAspect;
   gl.genVertexArrays(1, &vertexArray_);
 
-  glGenTextures(1, &indexTexture_);
-  glBindTexture(GL_TEXTURE_2D, indexTexture_);
-  // Integer textures are read by exact texel; anything but nearest would
-  // leave the texture incomplete.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  indexTexture_ = makeNearestTexture(GL_TEXTURE0);
   resizeIndexTexture(width, height);
-
-  glGenTextures(1, &paletteTexture_);
-  gl.activeTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, paletteTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  paletteTexture_ = makeNearestTexture(GL_TEXTURE1);
   gl.activeTexture(GL_TEXTURE0);
   setPalette(Palette{});
 
@@ -209,15 +209,7 @@ void Renderer::drawFrame(const PaletteFrame& frame, std::int32_t windowWidth, st
 void Renderer::drawPictures(const ArtFrame& art) {
   const ShaderProgram* program = lazyProgram(LazyPass::pictures);
   if (program == nullptr) return;
-  if (mapTexture_ == 0) {
-    glGenTextures(1, &mapTexture_);
-    gl.activeTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, mapTexture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
+  if (mapTexture_ == 0) mapTexture_ = makeNearestTexture(GL_TEXTURE2);
   gl.activeTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, mapTexture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
