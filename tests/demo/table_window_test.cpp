@@ -179,6 +179,8 @@ TEST_F(TableWindow, KeysReachTheTableThroughTheWindow) {
   test::pressKey(*window, "p");
   ASSERT_TRUE(run.waitForLog("table 1 paused\n", 10s)) << run.log();
   test::pressKey(*window, "Escape");
+  // The table takes one key a frame: the question is up before Y comes.
+  std::this_thread::sleep_for(1s);
   test::pressKey(*window, "y");
   EXPECT_TRUE(run.waitForLog("left table 1", 20s)) << run.log();
   EXPECT_FALSE(run.waitForExit(500ms));  // the program goes on without a table
