@@ -134,6 +134,51 @@ TEST_F(TableWindow, ReplacementPicturesShowOverTheTable) {
   EXPECT_GT(swappedView, viewPixels * 9 / 10);
 }
 
+// F10 switches the replacement pictures when there are some (remembered in
+// hd.txt), F8 the ball's trail while paused (trail.txt); without pictures
+// F10 does nothing.
+TEST_F(TableWindow, F10AndF8SwitchThePicturesAndTheTrail) {
+  const auto set = home_ / "hd";
+  test::writeDemoPictures(set);
+  const auto perUser = home_ / "Lumen" / "Tiltmania";
+  const auto switchIs = [](const std::filesystem::path& path, char value) {
+    for (int i = 0; i < 500; ++i) {
+      std::error_code error;
+      if (std::filesystem::file_size(path, error) == 1 && test::readBytes(path)[0] == value) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  {
+    test::RunningProgram run(game("--table 1 --scale 1 --hd-dir " + test::shellQuote(set.string())));
+    const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
+    ASSERT_TRUE(window) << run.log();
+    ASSERT_TRUE(run.waitForLog("opened table 1", 20s)) << run.log();
+    test::pressKey(*window, "F10");
+    EXPECT_TRUE(run.waitForLog("replacement pictures off", 10s)) << run.log();
+    EXPECT_TRUE(switchIs(perUser / "hd.txt", '0'));
+    test::pressKey(*window, "F10");
+    EXPECT_TRUE(switchIs(perUser / "hd.txt", '1'));
+    test::pressKey(*window, "F1");
+    std::this_thread::sleep_for(2s);
+    test::pressKey(*window, "p");
+    test::pressKey(*window, "F8");
+    EXPECT_TRUE(run.waitForLog("ball trail off", 10s)) << run.log();
+    EXPECT_TRUE(switchIs(perUser / "trail.txt", '0'));
+    run.terminate();
+    EXPECT_EQ(run.waitForExit(10s), 0) << run.log();
+  }
+  test::RunningProgram run(game("--table 1 --scale 1"));
+  const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(window) << run.log();
+  ASSERT_TRUE(run.waitForLog("opened table 1", 20s)) << run.log();
+  test::pressKey(*window, "F10");
+  EXPECT_FALSE(run.waitForLog("replacement pictures off", 1s)) << run.log();
+  EXPECT_TRUE(switchIs(perUser / "hd.txt", '1'));
+  run.terminate();
+  EXPECT_EQ(run.waitForExit(10s), 0) << run.log();
+}
+
 // A table that cannot be built ends a start with --table: its message is
 // logged and shown, and the run ends with 1 once the box is closed.
 TEST_F(TableWindow, ATableThatCannotBeBuiltIsShownAndEndsTheStart) {
