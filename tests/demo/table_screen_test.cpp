@@ -205,6 +205,51 @@ TEST_F(DemoScreen, TheArtFrameOfAGame) {
   EXPECT_TRUE(art.sprites.empty());
 }
 
+// A lamp counts as lit when its deciding component (the largest of its lit
+// colour's) shows more than three quarters of its lit value; the playfield
+// pixels inside it then carry the full light weight.
+TEST_F(DemoScreen, LampsLightThePlayfieldFromThreeQuartersOfTheirColour) {
+  auto table = screen(ScreenMode::full);
+  Flow& flow = table->table();
+  const std::uint16_t entry = flow.dataWord(flow.at<0x12BD>());  // lamp 1's colour list
+  const std::uint8_t colour = flow.dataByte(entry);
+  ASSERT_GE(flow.dataByte(static_cast<std::uint16_t>(entry + 1)), 3);
+  std::array<int, 3> lit{};
+  for (int c = 0; c < 3; ++c) lit[static_cast<std::size_t>(c)] = flow.dataByte(static_cast<std::uint16_t>(entry + 2 + c)) & 63;
+  const auto deciding = static_cast<std::size_t>(std::max_element(lit.begin(), lit.end(), [](int a, int b) {
+                                                   return (a + 1) / 2 < (b + 1) / 2;
+                                                 }) - lit.begin());
+  const int e = lit[deciding];
+  ASSERT_GT(e, 0);
+  // A pixel of lamp 1 with lamp 1 all around it.
+  const Bytes& lamps = table->lampMap();
+  std::int32_t px = -1, py = -1;
+  for (std::int32_t y = 1; y < 575 && px < 0; ++y) {
+    for (std::int32_t x = 1; x < 319 && px < 0; ++x) {
+      bool all = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) all = all && lamps[static_cast<std::size_t>((y + dy) * 320 + x + dx)] == 1;
+      }
+      if (all) px = x, py = y;
+    }
+  }
+  ASSERT_GE(px, 0);
+  const struct {
+    int value;
+    bool lit;
+  } cases[] = {{e, true}, {(e + e / 2) / 2 + 1, true}, {(e + e / 2) / 2, false}, {0, false}};
+  PaletteFrame frame(tableFrameWidth, table->frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (std::size_t k = 0; k < 3; ++k) flow.palette()[3 * std::size_t{colour} + k] = 0;
+    flow.palette()[3 * std::size_t{colour} + deciding] = static_cast<std::uint8_t>(c.value);
+    table->render(frame, palette, &art);
+    EXPECT_EQ(art.at(px, py)[2] >> 10, c.lit ? 63 : 0);
+  }
+}
+
 // A routine that fails freezes the screen, which then counts as ended; keys
 // are ignored from then on.
 TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {
