@@ -73,16 +73,23 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   ballRaised_ = engine.D<0x331A>() != 0;
   buildLamps();
   for (int level = 0; level < 2; ++level) {
-    Bytes& soft = coverage_[static_cast<std::size_t>(level)];
-    soft.assign(static_cast<std::size_t>(tableWidth * tableRows), 0);
+    // The share of covering pixels in the 5 x 5 square around each pixel:
+    // counted along rows, then down the columns.
+    std::vector<int> rows(static_cast<std::size_t>(tableWidth * tableRows), 0);
     for (std::int32_t y = 0; y < tableRows; ++y) {
       for (std::int32_t x = 0; x < tableWidth; ++x) {
         int count = 0;
-        for (std::int32_t dy = -2; dy <= 2; ++dy) {
-          for (std::int32_t dx = -2; dx <= 2; ++dx) {
-            const std::int32_t cx = x + dx, cy = y + dy;
-            if (cx >= 0 && cy >= 0 && cx < tableWidth && cy < tableRows && covered(level, cx, cy)) ++count;
-          }
+        for (std::int32_t cx = std::max(0, x - 2); cx <= std::min(tableWidth - 1, x + 2); ++cx) count += covered(level, cx, y);
+        rows[static_cast<std::size_t>(y * tableWidth + x)] = count;
+      }
+    }
+    Bytes& soft = coverage_[static_cast<std::size_t>(level)];
+    soft.assign(rows.size(), 0);
+    for (std::int32_t y = 0; y < tableRows; ++y) {
+      for (std::int32_t x = 0; x < tableWidth; ++x) {
+        int count = 0;
+        for (std::int32_t cy = std::max(0, y - 2); cy <= std::min(tableRows - 1, y + 2); ++cy) {
+          count += rows[static_cast<std::size_t>(cy * tableWidth + x)];
         }
         soft[static_cast<std::size_t>(y * tableWidth + x)] = static_cast<std::uint8_t>((count * 255 + 12) / 25);
       }
