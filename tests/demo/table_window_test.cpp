@@ -16,6 +16,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// P pauses a game once its start has run (about a second), so it is pressed
+// again until the table says it paused.
+bool pauseGame(const test::RunningProgram& run, const std::string& window) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    test::pressKey(window, "p");
+    if (run.waitForLog("table 1 paused", 3s)) return true;
+  }
+  return false;
+}
+
 class TableWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -150,7 +160,7 @@ TEST_F(TableWindow, F10AndF8SwitchThePicturesAndTheTrail) {
     return false;
   };
   {
-    test::RunningProgram run(game("--table 1 --scale 1 --hd-dir " + test::shellQuote(set.string())));
+    test::RunningProgram run(game("--table 1 --scale 1 --verbose --hd-dir " + test::shellQuote(set.string())));
     const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
     ASSERT_TRUE(window) << run.log();
     ASSERT_TRUE(run.waitForLog("opened table 1", 20s)) << run.log();
@@ -160,8 +170,7 @@ TEST_F(TableWindow, F10AndF8SwitchThePicturesAndTheTrail) {
     test::pressKey(*window, "F10");
     EXPECT_TRUE(switchIs(perUser / "hd.txt", '1'));
     test::pressKey(*window, "F1");
-    std::this_thread::sleep_for(2s);
-    test::pressKey(*window, "p");
+    ASSERT_TRUE(pauseGame(run, *window)) << run.log();  // F8 answers only while paused
     test::pressKey(*window, "F8");
     EXPECT_TRUE(run.waitForLog("ball trail off", 10s)) << run.log();
     EXPECT_TRUE(switchIs(perUser / "trail.txt", '0'));
@@ -200,15 +209,12 @@ TEST_F(TableWindow, KeysReachTheTableThroughTheWindow) {
   ASSERT_TRUE(window) << run.log();
   ASSERT_TRUE(run.waitForLog("opened table 1", 20s)) << run.log();
   test::pressKey(*window, "F1");
-  // A new game takes P only once its start has run (about a second).
-  std::this_thread::sleep_for(2s);
   ASSERT_EQ(test::runCommand("xdotool windowfocus " + *window + " && xdotool keydown Shift_L"), 0);
   EXPECT_TRUE(run.waitForLog("table 1 flipper buttons: left\n", 10s)) << run.log();
   ASSERT_EQ(test::runCommand("xdotool keyup Shift_L"), 0);
   EXPECT_TRUE(run.waitForLog("table 1 flipper buttons: none", 10s)) << run.log();
 
-  test::pressKey(*window, "p");
-  ASSERT_TRUE(run.waitForLog("table 1 paused", 10s)) << run.log();
+  ASSERT_TRUE(pauseGame(run, *window)) << run.log();
   test::pressKey(*window, "s");  // scrolling medium -> soft, saved at once
   const auto settings = home_ / "Lumen" / "Tiltmania" / "PINBALL.CFG";
   bool saved = false;
@@ -222,7 +228,7 @@ TEST_F(TableWindow, KeysReachTheTableThroughTheWindow) {
   ASSERT_TRUE(run.waitForLog("table 1 goes on", 10s)) << run.log();
 
   test::pressKey(*window, "p");
-  ASSERT_TRUE(run.waitForLog("table 1 paused\n", 10s)) << run.log();
+  ASSERT_TRUE(run.waitForLog("table 1 goes on\n[debug] table 1 paused", 10s)) << run.log();
   test::pressKey(*window, "Escape");
   // The table takes one key a frame: the question is up before Y comes.
   std::this_thread::sleep_for(1s);
