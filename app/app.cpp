@@ -16,6 +16,7 @@
 #include "online/http.h"
 #include "render/gl_functions.h"
 #include "render/png.h"
+#include "render/table_sprites.h"
 
 namespace lumen {
 
@@ -112,6 +113,7 @@ bool App::init() {
     return true;
   }
   // 16. Replacement pictures and the ball trail: remembered, the options override.
+  loadPictures();
   renderer_->setPicturesEnabled(readSwitch("hd.txt") != '0');
   if (options_.hd) setHd(*options_.hd);
   trail_ = readSwitch("trail.txt") != '0';
@@ -193,6 +195,7 @@ void App::replaceTable(std::unique_ptr<TableScreen> screen) {
   audio_.setSource(nullptr);
   table_ = std::move(screen);
   setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
+  loadSprites();
   TableScreen* playing = table_.get();
   audio_.setSource([playing](float* frames, std::int32_t count) { playing->mixAudio(frames, count); });
 }
@@ -338,15 +341,20 @@ void App::update(double seconds) {
 
 void App::draw(double seconds) {
   palette_.fill(0);
+  bool artShown = false;
   if (table_) {
     setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
-    table_->render(frame_, palette_);
+    const bool pictures = renderer_->loadedPictures() != 0 && renderer_->picturesEnabled();
+    art_.fileFlippers = fileFlippers_;
+    art_.trail = trail_;
+    table_->render(frame_, palette_, pictures ? &art_ : nullptr);
+    artShown = pictures;
   }
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;
   window_.sizeInPixels(width, height);
   renderer_->setPalette(palette_);
-  renderer_->drawFrame(frame_, width, height, seconds);
+  renderer_->drawFrame(frame_, width, height, seconds, artShown ? &art_ : nullptr);
   if (options_.screenshot && ++drawnFrames_ == options_.screenshotFrame) takeScreenshot();
   const std::int64_t swapStart = steadyNanoseconds();
   window_.swap();
@@ -399,6 +407,10 @@ void App::handleKey(const SDL_Event& event) {
     setCrt(!crt_);
     return;
   }
+  if (down && event.key.key == SDLK_F10) {
+    if (renderer_->loadedPictures() != 0) setHd(!renderer_->picturesEnabled());
+    return;
+  }
   if (down && event.key.key == SDLK_F8 && table_ && table_->table().pauseState() == 1) {
     setTrail(!trail_);
     return;
@@ -420,6 +432,71 @@ void App::setHd(bool on) {
   renderer_->setPicturesEnabled(on);
   writeSwitch("hd.txt", on);
   logInfo(std::string("replacement pictures ") + (on ? "on" : "off"));
+}
+
+std::optional<std::filesystem::path> App::picturePath(const std::string& name) const {
+  if (options_.hdDir) return *options_.hdDir / (name + ".png");
+  if (artSetFolder_) return *artSetFolder_ / (name + ".png");
+  return std::nullopt;
+}
+
+void App::loadPictures() {
+  int count = 0;
+  for (int id = 1; id < pictureSlots; ++id) {
+    const std::optional<std::filesystem::path> path = picturePath(pictureName(id));
+    std::error_code error;
+    if (!path || !std::filesystem::exists(*path, error)) continue;
+    const PngImage picture = readPng(*path);
+    if (!picture.valid) {
+      logError("cannot read " + pathText(*path));
+      continue;
+    }
+    renderer_->setPicture(id, picture.pixels, picture.width, picture.height);
+    ++count;
+  }
+  if (count > 0) logInfo("replacement pictures: " + std::to_string(count));
+}
+
+void App::loadSprites() {
+  renderer_->clearSprites();
+  fileFlippers_ = 0;
+  const Palette colours = table_->colours();
+  const std::string number = std::to_string(tableIndex_ + 1);
+  const auto fromFile = [this](const std::string& name, PngImage& picture) {
+    const std::optional<std::filesystem::path> path = picturePath(name);
+    std::error_code error;
+    if (!path || !std::filesystem::exists(*path, error)) return false;
+    picture = readPng(*path);
+    if (!picture.valid) logError("cannot read " + pathText(*path));
+    return picture.valid;
+  };
+  const auto& shapes = table_->flipperShapes().shapes();
+  int lefts = 0, rights = 0, files = 0;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const FlipperShape& shape = shapes[i];
+    const int side = shape.left ? ++lefts : ++rights;
+    const std::string name =
+        "flipper" + number + (shape.left ? "_left" : "_right") + (side > 1 ? std::to_string(side) : "");
+    PngImage picture;
+    if (fromFile(name, picture)) {
+      renderer_->setSprite(static_cast<int>(i), picture.pixels, picture.width, picture.height);
+      fileFlippers_ = static_cast<std::uint8_t>(fileFlippers_ | (1u << i));
+      ++files;
+    } else {
+      renderer_->setSprite(static_cast<int>(i), flipperSprite(shape, colours), shape.width, shape.height);
+    }
+  }
+  if (files > 0) {
+    logInfo("flipper pictures: " + std::to_string(files) + " of " + std::to_string(shapes.size()));
+  }
+  PngImage ball;
+  if (fromFile("ball" + number, ball) || fromFile("ball", ball)) {
+    renderer_->setSprite(ballSpriteSlot, ball.pixels, ball.width, ball.height);
+    logInfo("ball picture: " + std::to_string(ball.width) + "x" + std::to_string(ball.height));
+  } else {
+    const TableGraphics& graphics = table_->graphics();
+    renderer_->setSprite(ballSpriteSlot, ballSprite(graphics, colours), graphics.ballWidth, graphics.ballHeight);
+  }
 }
 
 void App::setTrail(bool on) {

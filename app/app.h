@@ -46,6 +46,11 @@ class App {
   void setCrt(bool on);
   void setHd(bool on);
   void setTrail(bool on);
+  // The replacement pictures of --hd-dir or the installed set, and the
+  // sprites of the open table (picture files or the table's own).
+  void loadPictures();
+  std::optional<std::filesystem::path> picturePath(const std::string& name) const;
+  void loadSprites();
   void enterRememberedFullscreen();
   int windowScale() const;
   // The switch files live in the per-user folder; without one nothing is
@@ -91,6 +96,9 @@ class App {
   bool running_ = true;
   bool crt_ = false;
   bool trail_ = true;
+  ArtFrame art_;
+  // The flippers whose sprites came from picture files.
+  std::uint8_t fileFlippers_ = 0;
   double accumulator_ = 0.0;
   // The open table, its number and its files' bytes for new games.
   std::unique_ptr<TableScreen> table_;

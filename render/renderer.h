@@ -2,11 +2,13 @@
 // Turns a palette frame into the window's picture: a palette pass expands the
 // indices into colours offscreen, then the post pass (crisp or smoothed) or
 // the CRT pass scales the result into a letterboxed viewport.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <vector>
 
+#include "render/art_frame.h"
 #include "render/palette_frame.h"
 #include "render/render_target.h"
 #include "render/screen_modes.h"
@@ -38,8 +40,17 @@ class Renderer {
 
   void setPalette(std::span<const std::uint8_t, 768> palette);
   // Draws into the window's back buffer, whose size in pixels is given;
-  // `seconds` is the time since the main loop began.
-  void drawFrame(const PaletteFrame& frame, std::int32_t windowWidth, std::int32_t windowHeight, double seconds);
+  // `seconds` is the time since the main loop began. `art` adds the
+  // replacement pictures and sprites it lists.
+  void drawFrame(const PaletteFrame& frame, std::int32_t outputWidth, std::int32_t outputHeight, double seconds,
+                 const ArtFrame* art = nullptr);
+
+  // Replacement pictures (slots 1 to 21) and sprites (slots 0 to 3), RGBA
+  // rows top first.
+  void setPicture(int id, std::span<const std::uint8_t> rgba, std::int32_t width, std::int32_t height);
+  std::uint32_t loadedPictures() const { return loadedPictures_; }
+  void setSprite(int slot, std::span<const std::uint8_t> rgba, std::int32_t width, std::int32_t height);
+  void clearSprites();
   // Rebuilds every program whose files changed since it was last built.
   void reloadShaders();
 
@@ -67,6 +78,10 @@ class Renderer {
   void resizeIndexTexture(std::int32_t width, std::int32_t height);
   void drawTriangle() const;
   void clearWindow(std::int32_t windowWidth, std::int32_t windowHeight) const;
+  // Whether the art frame can be drawn over this frame.
+  bool drawsArt(const PaletteFrame& frame, const ArtFrame* art) const;
+  void drawPictures(const ArtFrame& art);
+  void drawSprites(const ArtFrame& art);
 
   std::filesystem::path shaderFolder_;
   ShaderProgram palette_;
@@ -80,6 +95,16 @@ class Renderer {
   std::uint32_t paletteTexture_ = 0;
   std::int32_t paletteRows_ = 0;
   RenderTarget scene_;
+  RenderTarget art_;
+  std::uint32_t mapTexture_ = 0;
+  std::int32_t mapWidth_ = 0, mapHeight_ = 0;
+  std::array<std::uint32_t, pictureSlots> pictureTextures_{};
+  std::uint32_t loadedPictures_ = 0;
+  struct Sprite {
+    std::uint32_t texture = 0;
+    std::int32_t width = 0, height = 0;
+  };
+  std::array<Sprite, spriteSlots> spriteTextures_{};
   std::int32_t frameWidth_ = 0;
   std::int32_t frameHeight_ = 0;
   double pixelAspect_ = 1.0;

@@ -1,6 +1,7 @@
 #include "render/table_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -58,9 +59,42 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   settings_.bytes = start.settings;
   startTable(*table_, start);
   Engine& engine = *table_;
+  // The picture shows each flipper as the start left it; from now on every
+  // change of a flipper's frame is drawn into it.
+  flippers_ = FlipperShapes(engine, graphics_.picture);
+  engine.setFlipperCallback([this](std::uint16_t record, std::uint16_t from, std::uint16_t to) {
+    flippers_.redraw(record, from, to, graphics_.picture);
+  });
   for (int p = 0; p < 4; ++p) displayBackup_[static_cast<std::size_t>(p)].resize(displayBytes);
   scroll_.startAt(mode(), start.viewRow, start.viewFine);
+  // The ball is drawn where the table holds it until a frame moves it.
+  ballX_ = static_cast<std::int16_t>(engine.DW<0x2EE0>());
+  ballY_ = static_cast<std::int16_t>(engine.DW<0x2EE2>());
+  ballRaised_ = engine.D<0x331A>() != 0;
   buildLamps();
+  for (int level = 0; level < 2; ++level) {
+    // The share of covering pixels in the 5 x 5 square around each pixel:
+    // counted along rows, then down the columns.
+    std::vector<int> rows(static_cast<std::size_t>(tableWidth * tableRows), 0);
+    for (std::int32_t y = 0; y < tableRows; ++y) {
+      for (std::int32_t x = 0; x < tableWidth; ++x) {
+        int count = 0;
+        for (std::int32_t cx = std::max(0, x - 2); cx <= std::min(tableWidth - 1, x + 2); ++cx) count += covered(level, cx, y);
+        rows[static_cast<std::size_t>(y * tableWidth + x)] = count;
+      }
+    }
+    Bytes& soft = coverage_[static_cast<std::size_t>(level)];
+    soft.assign(rows.size(), 0);
+    for (std::int32_t y = 0; y < tableRows; ++y) {
+      for (std::int32_t x = 0; x < tableWidth; ++x) {
+        int count = 0;
+        for (std::int32_t cy = std::max(0, y - 2); cy <= std::min(tableRows - 1, y + 2); ++cy) {
+          count += rows[static_cast<std::size_t>(cy * tableWidth + x)];
+        }
+        soft[static_cast<std::size_t>(y * tableWidth + x)] = static_cast<std::uint8_t>((count * 255 + 12) / 25);
+      }
+    }
+  }
   lastHandler_ = engine.DW<0x33E7>();
   bookkeeping();
   settingsChanged_ = scoresChanged_ = false;
@@ -109,6 +143,7 @@ void TableScreen::runFrame() {
     }
   }
   audio_->publish();
+  noteFlipperButtons();
   if (!engine.stopped()) noteBall();
   const int pause = engine.pauseState();
   const auto run = pause == 0 ? TableScroll::Run::running : pause == 1 ? TableScroll::Run::paused : TableScroll::Run::asking;
@@ -116,6 +151,14 @@ void TableScreen::runFrame() {
   pauseMessages();
   onlineQuestion();
   bookkeeping();
+}
+
+void TableScreen::noteFlipperButtons() {
+  const std::uint8_t buttons = table_->D<0x2F28>() & 3;
+  if (buttons == flipperButtons_) return;
+  flipperButtons_ = buttons;
+  const char* const held[] = {"none", "right", "left", "left and right"};
+  logDebug("table " + std::to_string(table_->tableNumber()) + " flipper buttons: " + held[buttons]);
 }
 
 void TableScreen::noteBall() {
@@ -140,6 +183,7 @@ void TableScreen::pauseMessages() {
       pauseCounter_ = 0;
     }
   }
+  if (paused != wasPaused_) logDebug("table " + std::to_string(table_->tableNumber()) + (paused ? " paused" : " goes on"));
   wasPaused_ = paused;
 }
 
@@ -284,7 +328,7 @@ void TableScreen::tablePalette(Palette& palette) const {
   }
 }
 
-void TableScreen::render(PaletteFrame& frame, Palette& palette) const {
+void TableScreen::render(PaletteFrame& frame, Palette& palette, ArtFrame* art) const {
   tablePalette(palette);
   Flow& engine = *table_;
   const std::int32_t viewRows = viewHeight();
@@ -298,12 +342,20 @@ void TableScreen::render(PaletteFrame& frame, Palette& palette) const {
     frame.copyRect(std::span(graphics_.picture).subspan(static_cast<std::size_t>((top + first) * tableWidth)),
                    tableWidth, 0, first, tableWidth, last - first);
   }
-  drawPlunger(frame, top);
-  drawBall(frame, top);
+  const bool pictures = art != nullptr && settings_[GameSettings::grey] == 0;
+  if (art != nullptr) art->reset(tableFrameWidth, frame.height());
+  if (pictures) fillArt(*art, top);
+  drawPlunger(frame, top, pictures ? art : nullptr);
+  if (!pictures) drawBall(frame, top);
   drawDisplay(frame);
+  if (pictures && engine.stopped()) {
+    const float level = static_cast<float>(std::max(fade_, 0)) / 256.0f;
+    art->fade.fill(level);
+    art->tint = level;
+  }
 }
 
-void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top) const {
+void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* art) const {
   Flow& engine = *table_;
   const std::int32_t width = engine.immw<0x65E9>(1);
   const std::int32_t height = engine.immw<0x6660>(1);
@@ -316,6 +368,7 @@ void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top) const {
   const std::int32_t cut = pull < 6 ? 3 - pull / 2 : 0;
   const std::uint16_t segment = engine.seg<0x82E2>();
   const std::int32_t viewRows = viewHeight();
+  if (art != nullptr) art->use(plungerPicture, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(std::max(height, 0)));
   for (std::int32_t r = cut; r < height; ++r) {
     const std::int32_t y = homeRow + moved + r - top;
     if (y < 0 || y >= viewRows) continue;
@@ -323,6 +376,13 @@ void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top) const {
     for (std::int32_t c = 0; c < width; ++c) {
       if (x + c < 0 || x + c >= tableWidth) continue;
       row[static_cast<std::size_t>(x + c)] = engine.farByte(segment, static_cast<std::uint16_t>(r * width + c));
+      if (art != nullptr) {
+        std::uint16_t* entry = art->at(x + c, y);
+        entry[0] = static_cast<std::uint16_t>(8 * c);
+        entry[1] = static_cast<std::uint16_t>(8 * r);
+        entry[2] = plungerPicture;
+        entry[3] = 0;
+      }
     }
   }
 }
@@ -343,6 +403,149 @@ void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
       const std::int32_t frameRow = y - top;
       if (frameRow < 0 || frameRow >= viewRows) continue;
       frame.pixels()[static_cast<std::size_t>(frameRow * frame.width() + x)] = graphics_.ball[i];
+    }
+  }
+}
+
+bool TableScreen::covered(int level, std::int32_t x, std::int32_t y) const {
+  Flow& engine = *table_;
+  const std::uint16_t cover = level != 0 ? 24448 : 256;
+  const std::uint8_t bits = engine.farByte(engine.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
+  return ((bits >> (7 - x % 8)) & 1) != 0;
+}
+
+std::array<bool, 256> TableScreen::litLamps() const {
+  Flow& engine = *table_;
+  std::array<bool, 256> lit{};
+  const auto& vga = engine.palette();
+  forEachColourList([&](int list, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
+    if (list > 255 || components < 3) return;
+    // The component that tells lit from unlit best: the largest of the lit
+    // colour's, by halves rounded up (the first on a tie).
+    int best = -1, bestHalf = 0;
+    std::array<int, 3> e{};
+    for (int c = 0; c < 3; ++c) {
+      e[static_cast<std::size_t>(c)] = engine.dataByte(static_cast<std::uint16_t>(values + c)) & 63;
+      const int half = (e[static_cast<std::size_t>(c)] + 1) / 2;
+      if (half > bestHalf) {
+        best = c;
+        bestHalf = half;
+      }
+    }
+    if (best < 0) return;
+    const int lit6 = e[static_cast<std::size_t>(best)];
+    const int now = vga[3 * std::size_t{first} + static_cast<std::size_t>(best)];
+    lit[static_cast<std::size_t>(list)] = now * 2 > lit6 + lit6 / 2;
+  });
+  return lit;
+}
+
+void TableScreen::fillArt(ArtFrame& art, std::int32_t top) const {
+  Flow& engine = *table_;
+  const int t = table_->tableNumber() - 1;
+  const std::int32_t viewRows = viewHeight();
+  art.use(firstPlayfieldOn + t, tableWidth, tableRows);
+  art.use(firstPlayfieldOff + t, tableWidth, tableRows);
+  // The playfield: each pixel's light weight is the number of lit pixels
+  // among the nine around it.
+  const std::array<bool, 256> lit = litLamps();
+  const auto litAt = [&](std::int32_t x, std::int32_t y) {
+    return lit[lampMap_[static_cast<std::size_t>(y * tableWidth + x)]] ? 1 : 0;
+  };
+  std::vector<std::uint8_t> across(static_cast<std::size_t>(tableWidth));
+  for (std::int32_t i = 0; i < viewRows; ++i) {
+    const std::int32_t d = top + i;
+    if (d < 0 || d >= tableRows) continue;
+    for (std::int32_t x = 0; x < tableWidth; ++x) {
+      int sum = 0;
+      for (std::int32_t y = std::max(0, d - 1); y <= std::min(tableRows - 1, d + 1); ++y) sum += litAt(x, y);
+      across[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(sum);
+    }
+    for (std::int32_t x = 0; x < tableWidth; ++x) {
+      int g = across[static_cast<std::size_t>(x)];
+      if (x > 0) g += across[static_cast<std::size_t>(x - 1)];
+      if (x + 1 < tableWidth) g += across[static_cast<std::size_t>(x + 1)];
+      std::uint16_t* entry = art.at(x, i);
+      entry[0] = static_cast<std::uint16_t>(8 * x);
+      entry[1] = static_cast<std::uint16_t>(8 * d);
+      entry[2] = static_cast<std::uint16_t>(7 * g * 1024 + firstPlayfieldOff + t);
+      entry[3] = 0;
+    }
+  }
+  // Flippers drawn from the table's own pictures show the palette picture.
+  const auto& shapes = flippers_.shapes();
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    if ((art.fileFlippers >> k) & 1) continue;
+    const FlipperShape& shape = shapes[k];
+    const Bytes& mask = shape.masks[std::min<std::size_t>(engine.flipperFrame(static_cast<int>(k)), shape.masks.size() - 1)];
+    for (std::int32_t r = 0; r < shape.height; ++r) {
+      const std::int32_t y = shape.y + r - top;
+      if (y < 0 || y >= viewRows) continue;
+      for (std::int32_t c = 0; c < shape.width && shape.x + c < tableWidth; ++c) {
+        if (mask[static_cast<std::size_t>(r * shape.width + c)] != 0) art.at(shape.x + c, y)[2] = 0;
+      }
+    }
+  }
+  if (engine.D<0x3713>() == 255 || graphics_.ball.empty()) return;
+  const auto clipLast = static_cast<float>(viewRows);
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    const FlipperShape& shape = shapes[k];
+    const auto position = static_cast<std::int16_t>(engine.dataWord(static_cast<std::uint16_t>(shape.record + 28)));
+    art.sprites.push_back({.slot = static_cast<std::uint16_t>(k),
+                           .pivotFrameX = static_cast<float>(shape.x + shape.pivotX),
+                           .pivotFrameY = static_cast<float>(shape.y - top + shape.pivotY),
+                           .pivotSpriteX = static_cast<float>(shape.pivotX / shape.width),
+                           .pivotSpriteY = static_cast<float>(shape.pivotY / shape.height),
+                           .scaleX = 1.0f / static_cast<float>(shape.width),
+                           .scaleY = 1.0f / static_cast<float>(shape.height),
+                           .angle = static_cast<float>(FlipperShapes::angleAt(shape, position)),
+                           .clipFirst = 0,
+                           .clipLast = clipLast,
+                           .hidingCode = 0,
+                           .opacity = 1});
+  }
+  const auto ballSprite = [&](double x, double y, float opacity) {
+    hideBall(art, x, y, top);
+    art.sprites.push_back({.slot = ballSpriteSlot,
+                           .pivotFrameX = static_cast<float>(x + 7.5),
+                           .pivotFrameY = static_cast<float>(y - top + 7.5),
+                           .pivotSpriteX = 0.5f,
+                           .pivotSpriteY = 0.5f,
+                           .scaleX = 1.0f / 15,
+                           .scaleY = 1.0f / 15,
+                           .angle = 0,
+                           .clipFirst = 0,
+                           .clipLast = clipLast,
+                           .hidingCode = 1,
+                           .opacity = opacity});
+  };
+  if (art.trail) {
+    // Ghosts of the ball's recent places, oldest (and faintest) first.
+    const BallTrail& trail = engine.trail();
+    const std::size_t ghosts = trail.size() > 0 ? trail.size() - 1 : 0;
+    const std::int32_t shake = static_cast<std::int16_t>(engine.DW<0x2316>());
+    for (std::size_t j = 1; j <= ghosts; ++j) {
+      const double x = trail[j - 1].x / 1024.0, y = trail[j - 1].y / 1024.0 + shake;
+      const double distance = std::hypot(x - ballX_, y - ballY_);
+      if (distance < 0.4) continue;
+      const double share = static_cast<double>(j) / static_cast<double>(ghosts);
+      ballSprite(x, y, static_cast<float>(std::min(1.0, distance / 2.5) * 0.22 * share * share));
+    }
+  }
+  ballSprite(ballX_, ballY_, 1.0f);
+}
+
+void TableScreen::hideBall(ArtFrame& art, double x, double y, std::int32_t top) const {
+  const auto bx = static_cast<std::int32_t>(std::lround(x)), by = static_cast<std::int32_t>(std::lround(y));
+  const int level = ballRaised_ ? 1 : 0;
+  const Bytes& soft = coverage_[static_cast<std::size_t>(level)];
+  for (std::int32_t ty = by - 3; ty <= by + 17; ++ty) {
+    const std::int32_t fy = ty - top;
+    if (ty < 0 || ty >= tableRows || fy < 0 || fy >= viewHeight()) continue;
+    for (std::int32_t tx = std::max(0, bx - 1); tx <= std::min(tableWidth - 1, bx + 19); ++tx) {
+      std::uint16_t* entry = art.at(tx, fy);
+      const std::uint16_t low = (entry[3] & 0xFF) | (covered(level, tx, ty) ? 1 : 0);
+      entry[3] = static_cast<std::uint16_t>(soft[static_cast<std::size_t>(ty * tableWidth + tx)] << 8 | low);
     }
   }
 }

@@ -15,6 +15,8 @@
 #include "app/files.h"
 #include "data/settings.h"
 #include "engine/offset_maps.h"
+#include "render/art_frame.h"
+#include "render/flipper_shapes.h"
 #include "render/palette_frame.h"
 #include "render/screen_modes.h"
 #include "render/table_scroll.h"
@@ -56,8 +58,10 @@ class TableScreen {
   // A key code (1 to 55) going down or up.
   void key(int code, bool down);
   bool startsNewGame(int code);
-  // Composes the frame (sized to frameWidth x frameHeight) and its palette.
-  void render(PaletteFrame& frame, Palette& palette) const;
+  // Composes the frame (sized to frameWidth x frameHeight) and its palette;
+  // with `art`, also what the replacement pictures and sprites show (its
+  // file-flipper mask and trail flag are the caller's).
+  void render(PaletteFrame& frame, Palette& palette, ArtFrame* art = nullptr) const;
   // A frame of the screen's size with the palette's colours: RGB, top row first.
   Bytes picture() const;
 
@@ -84,11 +88,22 @@ class TableScreen {
   const TableScroll& scroll() const { return scroll_; }
   // The lamp of each table pixel (0 for none), made when the table opens.
   const Bytes& lampMap() const { return lampMap_; }
+  // The table's flippers as the screen draws them into its table picture.
+  const FlipperShapes& flipperShapes() const { return flippers_; }
+  const TableGraphics& graphics() const { return graphics_; }
+  // The table's colours now, as the frame is painted with them.
+  Palette colours() const {
+    Palette palette{};
+    tablePalette(palette);
+    return palette;
+  }
   std::uint32_t frames() const { return frames_; }
 
  private:
   void runFrame();
   void noteBall();
+  // A debug line when the held flipper buttons (D 2F28 bits 0 and 1) change.
+  void noteFlipperButtons();
   void pauseMessages();
   void onlineQuestion();
   void bookkeeping();
@@ -99,7 +114,13 @@ class TableScreen {
   void forEachColourList(F f) const;
   void buildLamps();
   void tablePalette(Palette& palette) const;
-  void drawPlunger(PaletteFrame& frame, std::int32_t top) const;
+  void drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* art) const;
+  void fillArt(ArtFrame& art, std::int32_t top) const;
+  // Whether each lamp (1 to 255) shows more than three quarters of its lit
+  // colour in the table's palette now; entry 0 is never lit.
+  std::array<bool, 256> litLamps() const;
+  void hideBall(ArtFrame& art, double x, double y, std::int32_t top) const;
+  bool covered(int level, std::int32_t x, std::int32_t y) const;
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
   void drawDisplay(PaletteFrame& frame) const;
 
@@ -107,7 +128,11 @@ class TableScreen {
   // Goes before the table whose sound driver it is.
   std::unique_ptr<TableScreenAudio> audio_;
   TableGraphics graphics_;
+  FlipperShapes flippers_;
   Bytes lampMap_;
+  // Per level, how much of the 5 x 5 pixels around each table pixel the
+  // table covers the ball with (0 to 255).
+  std::array<Bytes, 2> coverage_;
   Recording recording_;
   GameSettings settings_;
   TableScroll scroll_;
@@ -119,6 +144,7 @@ class TableScreen {
   std::int16_t ballX_ = 0;
   std::int16_t ballY_ = 0;
   bool ballRaised_ = false;
+  std::uint8_t flipperButtons_ = 0;
   std::int32_t pauseCounter_ = 0;
   bool wasPaused_ = false;
   bool question_ = false;

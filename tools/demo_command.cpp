@@ -1,11 +1,13 @@
 // tiltmania-tool demo OUTDIR: writes the demo game folder, eleven game files
-// of the project's own, so that the game starts without the 1994 release.
+// of the project's own, so that the game starts without the 1994 release,
+// and beside them in OUTDIR/hd a picture set of its own for --hd-dir.
 #include <cstdio>
 #include <exception>
 #include <span>
 #include <string>
 
 #include "tools/builders/demo_folder.h"
+#include "tools/builders/demo_pictures.h"
 #include "tools/tool_registry.h"
 
 namespace lumen {
@@ -18,6 +20,7 @@ int runDemo(std::span<const std::string> arguments) {
   }
   try {
     test::writeDemoFolder(arguments[0]);
+    test::writeDemoPictures(std::filesystem::path(arguments[0]) / "hd");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool demo: %s\n", error.what());
     return 1;
@@ -25,7 +28,7 @@ int runDemo(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"demo", "demo OUTDIR  writes a demo game folder of the project's own into OUTDIR", &runDemo};
+const ToolCommand registration{"demo", "demo OUTDIR  writes a demo game folder of the project's own into OUTDIR, with its pictures in OUTDIR/hd", &runDemo};
 
 }  // namespace
 }  // namespace lumen

@@ -11,6 +11,7 @@
 #include "data/mz_image.h"
 #include "engine/engine.h"
 #include "menu/iff.h"
+#include "render/png.h"
 #include "support/test_support.h"
 #include "tools/builders/demo_intro.h"
 
@@ -33,7 +34,13 @@ TEST(DemoFolder, TheToolWritesElevenFilesTheSameEveryTimeAndTheGameTakesThem) {
     EXPECT_EQ(bytes, test::readBytes(second / name)) << name;
     EXPECT_EQ(bytes, test::demoFile(name)) << name;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(first), std::filesystem::directory_iterator()), 11);
+  // Beside them the picture set for --hd-dir.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(first), std::filesystem::directory_iterator()), 12);
+  for (const char* name : {"playfield1_off.png", "playfield1_on.png", "plunger.png"}) {
+    const PngImage picture = readPng(first / "hd" / name);
+    EXPECT_TRUE(picture.valid) << name;
+  }
+  EXPECT_EQ(readPng(first / "hd" / "playfield1_off.png").width, 640);
 
   std::string out;
   EXPECT_EQ(test::runCommand(tool() + " check " + test::shellQuote(first.string()) + " 2>&1", &out), 0);

@@ -239,7 +239,7 @@ TEST_F(RunToolTest, TenThousandFramesLeaveAPinnedTable) {
                     &errors),
             0)
       << errors;
-  EXPECT_EQ(field(out, "data_sha256"), "\"f6f49f692cfb5d1c7ea382272b44e443bffddf052bf2d53aaeeae40248fec979\"") << out;
+  EXPECT_EQ(field(out, "data_sha256"), "\"51b405ddeda3fda71b19d477218e94a188323169568496e36b28facb5225a562\"") << out;
 }
 
 }  // namespace

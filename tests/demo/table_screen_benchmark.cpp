@@ -25,5 +25,27 @@ void composeTableFrame(benchmark::State& state) {
 }
 BENCHMARK(composeTableFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The same with what the replacement pictures and sprites need, in a game
+// with the ball's trail.
+void composeTableFrameWithPictures(benchmark::State& state) {
+  test::TempDir dir;
+  test::writeDemoFolder(dir.path());
+  Recording start = defaultStart(0, 1);
+  start.settings[GameSettings::screenMode] = static_cast<std::uint8_t>(state.range(0));
+  TableScreen screen(test::readBytes(dir / "TABLE1.PRG"), test::readBytes(dir / "TABLE1.MOD"), start);
+  screen.key(14, true);  // F1: a game
+  screen.key(14, false);
+  for (int i = 0; i < 60; ++i) screen.step();
+  PaletteFrame frame(tableFrameWidth, screen.frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  art.trail = true;
+  for (auto _ : state) {
+    screen.render(frame, palette, &art);
+    benchmark::DoNotOptimize(art.map.data());
+  }
+}
+BENCHMARK(composeTableFrameWithPictures)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace lumen

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/data_error.h"
 #include "physics/table_layout.h"
 #include "replay/headless_table.h"
@@ -51,6 +53,200 @@ TEST_F(DemoScreen, ComposesTheViewAndTheDisplay) {
     }
     // The palette is the table's own, widened.
     EXPECT_EQ(palette[3], widenVgaComponent(table->table().palette()[3]));
+  }
+}
+
+// A flipper key held during a game turns the flipper up in the picture
+// (in its colour, all of it inside its box); released, the flipper falls
+// back and the picture is the table's own again.
+TEST_F(DemoScreen, FlippersAreDrawnInTheirCurrentFrame) {
+  const Bytes picture = readTableLayout(program(), "TABLE1.PRG", 0).picture;
+  auto table = screen(ScreenMode::full);
+  const auto frame = [&table] {
+    PaletteFrame f(tableFrameWidth, table->frameHeight());
+    Palette palette{};
+    table->render(f, palette);
+    return Bytes(f.pixels().begin(), f.pixels().begin() + 576 * 320);
+  };
+  const auto run = [&table](int key, bool down, int frames) {
+    table->key(key, down);
+    for (int i = 0; i < frames; ++i) table->step();
+  };
+  run(14, true, 1);  // F1: a game
+  run(14, false, 60);
+  const auto& shapes = table->flipperShapes().shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  const FlipperShape& left = shapes[0];
+  ASSERT_TRUE(left.left);
+  const auto outsideBall = [&](std::int32_t x, std::int32_t y) { return x < 290 || y < 530; };
+  const Bytes resting = frame();
+  for (std::int32_t y = 0; y < 576; ++y) {
+    for (std::int32_t x = 0; x < 320; ++x) {
+      const auto i = static_cast<std::size_t>(y * 320 + x);
+      if (outsideBall(x, y)) {
+        ASSERT_EQ(resting[i], picture[i]) << x << "," << y;
+      }
+    }
+  }
+  run(1, true, 20);  // the left flipper up
+  const Bytes raised = frame();
+  const Bytes& top = left.masks.back();
+  int changed = 0;
+  for (std::int32_t y = 0; y < 576; ++y) {
+    for (std::int32_t x = 0; x < 320; ++x) {
+      const auto i = static_cast<std::size_t>(y * 320 + x);
+      if (!outsideBall(x, y) || raised[i] == picture[i]) continue;
+      ++changed;
+      const std::int32_t bx = x - left.x, by = y - left.y;
+      ASSERT_TRUE(bx >= 0 && by >= 0 && bx < left.width && by < left.height) << x << "," << y;
+      // The raised flipper's pixels, or the floor where the flipper lay.
+      if (top[static_cast<std::size_t>(by * left.width + bx)] != 0) {
+        EXPECT_EQ(raised[i], left.colour);
+      } else {
+        EXPECT_EQ(resting[i], left.colour);
+      }
+    }
+  }
+  EXPECT_GT(changed, 100);
+  run(1, false, 30);
+  const Bytes fallen = frame();
+  for (std::int32_t y = left.y; y < left.y + left.height; ++y) {
+    for (std::int32_t x = left.x; x < left.x + left.width; ++x) {
+      const auto i = static_cast<std::size_t>(y * 320 + x);
+      ASSERT_EQ(fallen[i], picture[i]) << x << "," << y;
+    }
+  }
+}
+
+// The demo's display shows the score in large digits and the pause
+// messages in its font, in its own lit dot colour.
+TEST_F(DemoScreen, TheDisplayShowsTheScoreAndMessages) {
+  auto table = screen(ScreenMode::normal);
+  const std::uint8_t lit = table->table().immb<0x4AFA>(1);
+  const auto litDots = [&] {
+    PaletteFrame frame(tableFrameWidth, table->frameHeight());
+    Palette palette{};
+    table->render(frame, palette);
+    const auto display = frame.pixels().subspan(static_cast<std::size_t>(table->viewHeight() * 320));
+    return std::count(display.begin(), display.end(), lit);
+  };
+  table->key(14, true);
+  table->key(14, false);
+  for (int i = 0; i < 60; ++i) table->step();
+  const auto score = litDots();
+  EXPECT_GT(score, 10);  // "0"
+  table->key(45, true);  // P
+  table->key(45, false);
+  for (int i = 0; i < 125; ++i) table->step();
+  EXPECT_GT(litDots(), 4 * score);  // "P TO UNPAUSE"
+}
+
+// What the replacement pictures are given in a game: the playfield under
+// the view, the plunger, the flippers as sprites about their pivots, and
+// the ball with its trail of ghosts, oldest faintest; none of it with grey
+// colours set.
+TEST_F(DemoScreen, TheArtFrameOfAGame) {
+  auto table = screen(ScreenMode::high);
+  table->key(14, true);
+  table->key(14, false);
+  for (int i = 0; i < 60; ++i) table->step();
+  table->key(8, true);  // the plunger, pulled and let go
+  for (int i = 0; i < 30; ++i) table->step();
+  table->key(8, false);
+  for (int i = 0; i < 20; ++i) table->step();
+  PaletteFrame frame(tableFrameWidth, table->frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  art.trail = true;
+  table->render(frame, palette, &art);
+  ASSERT_EQ(art.width, 320);
+  ASSERT_EQ(art.height, 350);
+  EXPECT_EQ(art.pictures, (1u << firstPlayfieldOn) | (1u << firstPlayfieldOff) | (1u << plungerPicture));
+  const std::int32_t top = table->scroll().row();
+  const std::uint16_t* corner = art.at(10, 5);
+  EXPECT_EQ(corner[0], 80);
+  EXPECT_EQ(corner[1], 8 * (top + 5));
+  EXPECT_EQ(corner[2] & 0xFF, firstPlayfieldOff);
+  EXPECT_EQ(art.at(0, table->viewHeight())[2], 0);  // the display keeps its own picture
+
+  const auto& shapes = table->flipperShapes().shapes();
+  ASSERT_GE(art.sprites.size(), shapes.size() + 1);
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    const ArtSprite& sprite = art.sprites[k];
+    EXPECT_EQ(sprite.slot, k);
+    EXPECT_FLOAT_EQ(sprite.pivotFrameX, static_cast<float>(shapes[k].x + shapes[k].pivotX));
+    EXPECT_FLOAT_EQ(sprite.pivotFrameY, static_cast<float>(shapes[k].y - top + shapes[k].pivotY));
+    EXPECT_FLOAT_EQ(sprite.angle, 0.0f);  // at rest
+  }
+  const ArtSprite& ball = art.sprites.back();
+  EXPECT_EQ(ball.slot, ballSpriteSlot);
+  EXPECT_EQ(ball.opacity, 1.0f);
+  EXPECT_EQ(ball.hidingCode, 1);
+  const Flow& flow = table->table();
+  EXPECT_FLOAT_EQ(ball.pivotFrameX, static_cast<float>(static_cast<std::int16_t>(flow.DW<0x2EE0>()) + 7.5));
+  // The ghosts (the ball is moving after the launch): fainter the older.
+  const std::size_t ghosts = art.sprites.size() - shapes.size() - 1;
+  EXPECT_GE(ghosts, 3u);
+  for (std::size_t j = shapes.size() + 1; j + 1 < art.sprites.size(); ++j) {
+    EXPECT_EQ(art.sprites[j].slot, ballSpriteSlot);
+    EXPECT_LE(art.sprites[j].opacity, 0.22f);
+    EXPECT_LT(art.sprites[j - 1].opacity, art.sprites[j].opacity + (j == shapes.size() + 1 ? 1.0f : 0.0f));
+  }
+  art.trail = false;
+  table->render(frame, palette, &art);
+  EXPECT_EQ(art.sprites.size(), shapes.size() + 1);
+
+  Recording grey = defaultStart(0, 7);
+  grey.settings[GameSettings::grey] = 1;
+  TableScreen greyTable(program(), test::readBytes(dir_ / "TABLE1.MOD"), grey);
+  PaletteFrame greyFrame(tableFrameWidth, greyTable.frameHeight());
+  greyTable.render(greyFrame, palette, &art);
+  EXPECT_EQ(art.pictures, 0u);
+  EXPECT_TRUE(art.sprites.empty());
+}
+
+// A lamp counts as lit when its deciding component (the largest of its lit
+// colour's) shows more than three quarters of its lit value; the playfield
+// pixels inside it then carry the full light weight.
+TEST_F(DemoScreen, LampsLightThePlayfieldFromThreeQuartersOfTheirColour) {
+  auto table = screen(ScreenMode::full);
+  Flow& flow = table->table();
+  const std::uint16_t entry = flow.dataWord(flow.at<0x12BD>());  // lamp 1's colour list
+  const std::uint8_t colour = flow.dataByte(entry);
+  ASSERT_GE(flow.dataByte(static_cast<std::uint16_t>(entry + 1)), 3);
+  std::array<int, 3> lit{};
+  for (int c = 0; c < 3; ++c) lit[static_cast<std::size_t>(c)] = flow.dataByte(static_cast<std::uint16_t>(entry + 2 + c)) & 63;
+  const auto deciding = static_cast<std::size_t>(std::max_element(lit.begin(), lit.end(), [](int a, int b) {
+                                                   return (a + 1) / 2 < (b + 1) / 2;
+                                                 }) - lit.begin());
+  const int e = lit[deciding];
+  ASSERT_GT(e, 0);
+  // A pixel of lamp 1 with lamp 1 all around it.
+  const Bytes& lamps = table->lampMap();
+  std::int32_t px = -1, py = -1;
+  for (std::int32_t y = 1; y < 575 && px < 0; ++y) {
+    for (std::int32_t x = 1; x < 319 && px < 0; ++x) {
+      bool all = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) all = all && lamps[static_cast<std::size_t>((y + dy) * 320 + x + dx)] == 1;
+      }
+      if (all) px = x, py = y;
+    }
+  }
+  ASSERT_GE(px, 0);
+  const struct {
+    int value;
+    bool lit;
+  } cases[] = {{e, true}, {(e + e / 2) / 2 + 1, true}, {(e + e / 2) / 2, false}, {0, false}};
+  PaletteFrame frame(tableFrameWidth, table->frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (std::size_t k = 0; k < 3; ++k) flow.palette()[3 * std::size_t{colour} + k] = 0;
+    flow.palette()[3 * std::size_t{colour} + deciding] = static_cast<std::uint8_t>(c.value);
+    table->render(frame, palette, &art);
+    EXPECT_EQ(art.at(px, py)[2] >> 10, c.lit ? 63 : 0);
   }
 }
 

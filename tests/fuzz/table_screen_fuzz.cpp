@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lumen::PaletteFrame frame(lumen::tableFrameWidth, screen.frameHeight());
     lumen::Palette palette{};
     screen.render(frame, palette);
+    lumen::ArtFrame art;
+    art.trail = true;
+    screen.render(frame, palette, &art);
   } catch (const lumen::DataError&) {
   }
   return 0;

@@ -20,7 +20,8 @@ constexpr std::uint8_t open = 0, flipperSurface = 2, wall = 6, bumper = 7;
 
 // Colours of the picture.
 enum Colour : std::uint8_t { background = 1, wallColour, wallEdge, bumperCore, bumperRing, flipperColour, laneColour,
-                             letterColour, plungerColour, stripeColour };
+                             letterColour, plungerColour, stripeColour, ballLight, ballBright, ballMid, ballDark,
+                             plungerTip, plungerRod, dotLit, dotUnlit };
 
 struct Point {
   double x, y;
@@ -143,6 +144,35 @@ std::vector<std::uint8_t> flipperPicture(const Flipper& f, int frame) {
 // A 5 x 7 font for the lettering.
 const char* glyph(char c) {
   switch (c) {
+    case '0': return "01110100011001110101110011000101110";
+    case '1': return "00100011000010000100001000010001110";
+    case '2': return "01110100010000100010001000100011111";
+    case '3': return "11111000100010000010000011000101110";
+    case '4': return "00010001100101010010111110001000010";
+    case '5': return "11111100001111000001000011000101110";
+    case '6': return "00110010001000011110100011000101110";
+    case '7': return "11111000010001000100010000100001000";
+    case '8': return "01110100011000101110100011000101110";
+    case '9': return "01110100011000101111000010001001100";
+    case 'A': return "01110100011000111111100011000110001";
+    case 'B': return "11110100011000111110100011000111110";
+    case 'C': return "01110100011000010000100001000101110";
+    case 'F': return "11111100001000011110100001000010000";
+    case 'G': return "01110100011000010111100011000101111";
+    case 'H': return "10001100011000111111100011000110001";
+    case 'I': return "01110001000010000100001000010001110";
+    case 'J': return "00111000100001000010000101001001100";
+    case 'K': return "10001100101010011000101001001010001";
+    case 'P': return "11110100011000111110100001000010000";
+    case 'Q': return "01110100011000110001101011001001101";
+    case 'R': return "11110100011000111110101001001010001";
+    case 'S': return "01111100001000001110000010000111110";
+    case 'T': return "11111001000010000100001000010000100";
+    case 'V': return "10001100011000110001100010101000100";
+    case 'W': return "10001100011000110101101011010101010";
+    case 'X': return "10001100010101000100010101000110001";
+    case 'Y': return "10001100010101000100001000010000100";
+    case 'Z': return "11111000010001000100010001000011111";
     case 'L': return "10000100001000010000100001000011111";
     case 'U': return "10001100011000110001100011000101110";
     case 'M': return "10001110111010110101100011000110001";
@@ -212,7 +242,7 @@ std::vector<std::uint8_t> drawPicture() {
 
 std::vector<std::uint8_t> colourMap() {
   std::vector<std::uint8_t> colours(768, 0);
-  const std::array<std::array<std::uint8_t, 3>, 11> named{{{0, 0, 0},
+  const std::array<std::array<std::uint8_t, 3>, 19> named{{{0, 0, 0},
                                                            {24, 16, 72},
                                                            {196, 196, 220},
                                                            {112, 112, 156},
@@ -222,9 +252,115 @@ std::vector<std::uint8_t> colourMap() {
                                                            {52, 36, 112},
                                                            {252, 120, 200},
                                                            {176, 176, 176},
-                                                           {40, 28, 100}}};
+                                                           {40, 28, 100},
+                                                           {252, 252, 252},
+                                                           {204, 208, 220},
+                                                           {150, 154, 172},
+                                                           {88, 92, 112},
+                                                           {232, 56, 48},
+                                                           {184, 184, 196},
+                                                           {252, 168, 24},
+                                                           {64, 36, 8}}};
   for (std::size_t i = 0; i < named.size(); ++i) std::memcpy(&colours[3 * i], named[i].data(), 3);
   return colours;
+}
+
+// --- The ball and the plunger ------------------------------------------------
+
+// The ball's picture: 15 x 15 colour indices (0 is not ball), lit from the
+// upper left; the program keeps it in a 230-byte block of its own.
+constexpr int ballSide = 15;
+constexpr std::uint16_t ballParagraph = 0x8460;  // after the large digits' block
+
+std::vector<std::uint8_t> ballPicture() {
+  std::vector<std::uint8_t> pixels(230, 0);
+  const Point middle{7.5, 7.5}, light{5.0, 5.0};
+  for (int y = 0; y < ballSide; ++y) {
+    for (int x = 0; x < ballSide; ++x) {
+      const Point p = centre(x, y);
+      if (!insideCircle(p, middle, 7.3)) continue;
+      const double shine = std::hypot(p.x - light.x, p.y - light.y);
+      pixels[static_cast<std::size_t>(y * ballSide + x)] =
+          shine < 2 ? ballLight : shine < 5 ? ballBright : shine < 8.5 ? ballMid : ballDark;
+    }
+  }
+  return pixels;
+}
+
+// The plunger's picture: rows of plungerWidth colour indices at the start of
+// paragraph 82E2, its home at row plungerHome of the shooter lane. At rest
+// its first three rows are cut off; a full pull moves it 13 rows down.
+constexpr int plungerWidth = demoPlungerWidth, plungerRows = demoPlungerRows, plungerX = 296, plungerHome = 553;
+
+std::vector<std::uint8_t> plungerPicture() {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(plungerWidth * plungerRows), laneColour);
+  for (int y = 3; y < plungerRows; ++y) {
+    for (int x = 0; x < plungerWidth; ++x) {
+      const bool tip = y < 7 && x >= 2 && x < plungerWidth - 2;
+      const bool rod = x >= 7 && x < plungerWidth - 7;
+      if (tip || rod) pixels[static_cast<std::size_t>(y * plungerWidth + x)] = tip ? plungerTip : plungerRod;
+    }
+  }
+  return pixels;
+}
+
+// --- The score display ------------------------------------------------------
+
+// The large digits the display shows the score in: for each digit and each
+// of planes 0 and 2, a run of byte stores (as the game's own pictures are)
+// that redraws the digit's cell of 4 byte columns by 14 dot rows, every dot
+// lit or unlit, the 5 x 7 glyph two dot rows a glyph row. The block sits at
+// image paragraph 8300 (named by the word before routine 531C); its header
+// is the stand-in's, the pictures follow its empty one at 1000.
+constexpr std::uint16_t digitBlock = 0x8300;
+constexpr std::uint16_t digitPictures = 1004, planeTwoTable = 0x7E00;
+
+std::vector<std::uint8_t> digitPicture(char digit, int plane) {
+  std::vector<std::uint8_t> stores;
+  const char* bits = glyph(digit);
+  for (int dotRow = 0; dotRow < 14; ++dotRow) {
+    for (int column = 0; column < 4; ++column) {
+      // Dot k of the cell's 8: plane 0 holds the even ones, plane 2 the odd.
+      const int k = 2 * column + (plane == 2 ? 1 : 0);
+      const int x = k - 1;  // glyph column, one dot in from the left
+      const bool lit = x >= 0 && x < 5 && bits[(dotRow / 2) * 5 + x] == '1';
+      const auto displacement = static_cast<std::uint16_t>(dotRow * 168 + column);
+      stores.insert(stores.end(), {0x88, static_cast<std::uint8_t>(lit ? 0xA7 : 0x87),
+                                   static_cast<std::uint8_t>(displacement), static_cast<std::uint8_t>(displacement >> 8)});
+    }
+  }
+  stores.push_back(0xC3);
+  return stores;
+}
+
+void addScoreDisplay(TableBuilder& b) {
+  // Font 0 (13 dot rows a glyph) for the messages: digits, then A to Z, each
+  // glyph row two dot rows, the glyph one dot in from the cell's left.
+  constexpr std::uint16_t font = 0x6200, fontRows = 13;
+  const char* const characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (std::uint16_t g = 0; characters[g] != 0; ++g) {
+    const char* bits = glyph(characters[g]);
+    for (std::uint16_t r = 0; r < fontRows; ++r) {
+      std::uint8_t row = 0;
+      for (int x = 0; x < 5; ++x) {
+        if (bits[(r / 2) * 5 + x] == '1') row = static_cast<std::uint8_t>(row | (0x40 >> x));
+      }
+      b.data(static_cast<std::uint16_t>(font + fontRows * g + r), row);
+    }
+  }
+  b.immb(0x4AFA, 1, dotLit).immb(0x4B01, 1, dotUnlit);
+  b.farByte(digitBlock, 140, dotUnlit).farByte(digitBlock, 141, dotLit);
+  // Plane 2 has its own table of picture offsets.
+  b.farByte(digitBlock, 281, planeTwoTable & 0xFF).farByte(digitBlock, 282, planeTwoTable >> 8);
+  std::uint32_t at = digitPictures;
+  for (const int plane : {0, 2}) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      const auto stores = digitPicture(digit, plane);
+      const std::uint16_t table = plane == 0 ? 0x7A00 : planeTwoTable;
+      b.dataWord(static_cast<std::uint16_t>(table + 2 * digit), static_cast<std::uint16_t>(at));
+      for (const std::uint8_t byte : stores) b.farByte(digitBlock, at++, byte);
+    }
+  }
 }
 
 // The playfield: masks, slopes, surfaces, bumpers, flippers, the ball's
@@ -293,6 +429,16 @@ void addPlayfield(TableBuilder& b) {
   b.dataWord(0x2EE4, static_cast<std::uint16_t>(295 * 1024)).dataWord(0x2EE6, 295 * 1024 >> 16);
   b.dataWord(0x2EE8, static_cast<std::uint16_t>(540 * 1024)).dataWord(0x2EEA, 540 * 1024 >> 16);
 
+  // The ball's and the plunger's pictures, the score display's digits.
+  b.extendImage(std::size_t{ballParagraph} * 16 + 230);
+  addScoreDisplay(b);
+  const auto ball = ballPicture();
+  for (std::size_t i = 0; i < ball.size(); ++i) b.farByte(ballParagraph, static_cast<std::uint32_t>(i), ball[i]);
+  const auto plunger = plungerPicture();
+  for (std::size_t i = 0; i < plunger.size(); ++i) b.farByte(0x82E2, static_cast<std::uint32_t>(i), plunger[i]);
+  b.immw(0x65E9, 1, plungerWidth).immw(0x6660, 1, plungerRows);
+  b.immw(0x662A, 1, static_cast<std::uint16_t>(2772 + 84 * plungerHome + plungerX / 4));
+
   // The picture in four strips of 144 rows.
   const auto picture = drawPicture();
   const auto colours = colourMap();
@@ -306,9 +452,10 @@ void addPlayfield(TableBuilder& b) {
 
   // The segments of the program as its relocations name them (the layout
   // reader splits the program by them).
-  constexpr std::array<std::uint16_t, 21> segments{0x0010, 0x19B5, 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
+  constexpr std::array<std::uint16_t, 22> segments{0x0010, 0x19B5, 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
                                                    0x4114, 0x46B4, 0x4C54, 0x4EB6, 0x4FC2, 0x5224, 0x5947,
-                                                   0x617B, 0x6A9C, 0x7194, 0x7734, 0x7CD4, 0x8274, 0x82E2};
+                                                   0x617B, 0x6A9C, 0x7194, 0x7734, 0x7CD4, 0x8274, 0x82E2,
+                                                   ballParagraph};
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const auto offset = static_cast<std::uint16_t>(0xF000 + 2 * i);
     b.codeWord(offset, segments[i]).relocation(offset, 0x0010);

@@ -8,6 +8,10 @@
 
 namespace lumen::test {
 
+// The demo plunger's picture: rows of this many colour indices at the start
+// of image paragraph 82E2.
+inline constexpr int demoPlungerWidth = 20, demoPlungerRows = 24;
+
 // The playfield alone, for the physics.
 std::vector<std::uint8_t> demoCarnival();
 

@@ -56,6 +56,11 @@ TableBuilder& TableBuilder::farByte(std::uint16_t paragraph, std::uint32_t offse
   return *this;
 }
 
+TableBuilder& TableBuilder::extendImage(std::size_t bytes) {
+  if (bytes > image_.size()) image_.resize(bytes, 0);
+  return *this;
+}
+
 TableBuilder& TableBuilder::relocation(std::uint16_t offset, std::uint16_t segment) {
   relocations_.emplace_back(offset, segment);
   return *this;

@@ -73,6 +73,8 @@ class TableBuilder {
   }
   // A byte at image paragraph p, offset o (outside the data segment).
   TableBuilder& farByte(std::uint16_t paragraph, std::uint32_t offset, std::uint8_t value);
+  // Lengthens the load image with zeros to `bytes` (never shortens it).
+  TableBuilder& extendImage(std::size_t bytes);
   // A relocation entry naming image position segment x 16 + offset.
   TableBuilder& relocation(std::uint16_t offset, std::uint16_t segment);
 
