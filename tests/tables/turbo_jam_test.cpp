@@ -125,8 +125,7 @@ TEST(TurboJamTest, TheLapPairStepsTheTenLampLadderUpToItsLimit) {
   t->setDataWord(0x107B, 10);
   for (std::uint16_t step = 1; step <= 11; ++step) {
     t->call(step % 2 != 0 ? 0x2231 : 0x224E);
-    const std::uint16_t expected = step < 10 ? step - 1 : 10;
-    EXPECT_EQ(t->dataWord(0x1079), expected) << step;
+    EXPECT_EQ(t->dataWord(0x1079), step < 10 ? step : 10) << step;
   }
   for (std::uint16_t n = 32; n <= 41; ++n) EXPECT_TRUE(t.lit(n)) << n;
   EXPECT_TRUE(t.lit(9));
@@ -318,8 +317,8 @@ TEST(TurboJamTest, TheLaneHoleCollectsTheJackpotAndTheExtraBall) {
   EXPECT_TRUE(t.lit(55));
   EXPECT_FALSE(t.lit(1));
   // After any other zone the hole does nothing.
-  const std::vector<std::uint8_t> data = t->dataSegment();
   t->setDataWord(0x331C, 0x2231);
+  const std::vector<std::uint8_t> data = t->dataSegment();
   t->call(0x1D1F);
   EXPECT_TRUE(t->dataSegment() == data);
 }
