@@ -284,12 +284,32 @@ TEST(TurboJamTest, TheMultiplierLadderStopsAtLamp49) {
     EXPECT_FALSE(t.lit(4));
   }
   EXPECT_EQ(t->dataByte(0x2047), 56 + 10);
-  // At the end of the ball the bonus is multiplied (step 2602).
-  putDigits(*t.table, bonus, "000000000150");
-  t->dataByte(0x095D) = 3;
-  t->call(0x2602);
-  EXPECT_EQ(digitsAt(*t.table, bonus), "000000000450");
-  EXPECT_EQ(t->dataByte(0x1DD1), 58);
+  // At the end of the ball the bonus is multiplied (step 2602); a
+  // multiplier of 0 leaves it as it is.
+  for (const auto& [multiplier, expected] : std::vector<std::pair<std::uint8_t, const char*>>{
+           {3, "000000000450"}, {1, "000000000150"}, {0, "000000000150"}}) {
+    putDigits(*t.table, bonus, "000000000150");
+    t->dataByte(0x095D) = multiplier;
+    t->call(0x2602);
+    EXPECT_EQ(digitsAt(*t.table, bonus), expected) << int{multiplier};
+    EXPECT_EQ(t->dataByte(0x1DD1), 55 + multiplier);
+  }
+}
+
+// Step 0711 starts the shared match with Turbo Jam's step delay of 11
+// frames, written as two words (the second, at 07E3, clears 07E4 too), and
+// the match's length from the constant of Carnival's routine 0866.
+TEST(TurboJamTest, TheMatchTakesTurboJamsDelayAndLength) {
+  TurboJamUnderTest t;
+  t->codeByte(0x07E4) = 0x77;
+  t->setCodeWord(static_cast<std::uint16_t>(t->R<0x0866>() + 1), 4);
+  t->call(0x0711);
+  EXPECT_EQ(t->codeWord(0x07E0), 11);
+  EXPECT_EQ(t->codeWord(0x07E2), 11);
+  EXPECT_EQ(t->codeByte(0x07E4), 0);
+  EXPECT_EQ(t->DW<0x33E7>(), t->R<0x089F>());  // the draw runs
+  EXPECT_EQ(t->matchLength(), 4);
+  EXPECT_EQ(t->nextMatchDigit(7), 7);
 }
 
 // The hole behind the lanes, entered from lane 1EC6, collects the jackpot
