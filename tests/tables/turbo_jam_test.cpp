@@ -75,10 +75,15 @@ TEST(TurboJamTest, LapsCountMilestonesAndTheLapRecord) {
       {41, 50, 60, "*41", "*50", "*60", true, true, true},
       {100, 110, 120, "100", "*90", "120", true, true, true},
   };
+  int passes = 0;
   for (const Step& s : steps) {
-    while (t->dataWord(0x0056) < s.laps) t->call(0x2231);
+    while (t->dataWord(0x0056) < s.laps) {
+      t->call(0x2231);
+      ++passes;
+    }
     SCOPED_TRACE(s.laps);
     EXPECT_EQ(t->dataWord(0x0056), s.laps);
+    EXPECT_EQ(passes + 1, s.laps);  // only the first counts twice
     const std::string value = std::to_string(3 * s.laps);  // the lap value, 3 a lap
     EXPECT_EQ(digitsAt(*t.table, 0x0058), std::string(12 - value.size(), '0') + value);
     EXPECT_EQ(t->dataWord(0x10A5), s.milestone);
@@ -242,10 +247,14 @@ TEST(TurboJamTest, TheTimedTargetsAwardTheMultiplierAndLock) {
   EXPECT_EQ(t.blink(4), std::make_pair(0, 10));
   EXPECT_EQ(t->dataWord(0x1073), 40);
   EXPECT_EQ(t->dataWord(0x1071), 0);  // the group completed: no timer
+  t->call(0x1EE3);  // locked: no second award, the target only blinks again
+  EXPECT_EQ(t->dataByte(0x1077), 1);
+  EXPECT_EQ(t->dataWord(0x106D), 20);
   t->dataByte(0x3353) = 255;  // a flipper press while locked leaves their timers
   t->call(0x109E);
   EXPECT_EQ(t->dataWord(0x106F), 20);
   for (int i = 0; i < 40; ++i) t->call(0x241A);
+  EXPECT_EQ(t->dataWord(0x1073), 0);
   for (std::uint16_t n = 6; n <= 8; ++n) {
     EXPECT_FALSE(t.lit(n)) << n;
     EXPECT_FALSE(t.blinking(static_cast<std::uint8_t>(n))) << n;
