@@ -10,8 +10,7 @@ namespace lumen {
 
 namespace {
 constexpr std::uint8_t digitBase = 55;
-constexpr std::uint16_t records = 0x00B3;
-constexpr std::uint16_t recordBytes = 92;
+constexpr std::uint16_t recordBytes = 92;  // player n's record at D 00B3 + 92 x (n - 1)
 constexpr std::uint16_t score = 0x464D;
 constexpr std::uint16_t bonus = 0x3361;
 
