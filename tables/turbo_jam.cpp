@@ -3,6 +3,7 @@
 // rules, the end of the modes) and the steps of its own sequences.
 #include "tables/turbo_jam.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -95,7 +96,12 @@ void TurboJam::restorePlayer() {
     blinkLamp(9, otherPhase(), 15);
     lampOn(9);
   }
-  for (std::uint16_t n = 26; n < 26 + dw(0x1087) && n != 0; ++n) lampOn(n);
+  // A damaged record lights no more than a ladder's own lamps (the counts
+  // would otherwise run over every lamp and state of the table).
+  const std::uint16_t sixLit = std::min<std::uint16_t>(dw(0x1087), 6);
+  const std::uint16_t tenLit = std::min<std::uint16_t>(dw(0x1079), 10);
+  const std::uint16_t tenLimit = std::min<std::uint16_t>(dw(0x107B), 10);
+  for (std::uint16_t n = 26; n < 26 + sixLit; ++n) lampOn(n);
   // A stage in progress does not carry over to the next ball.
   for (std::uint16_t n = 22; n <= 25; ++n) state(n) = 0;
   redraw(22, 25);
@@ -106,10 +112,9 @@ void TurboJam::restorePlayer() {
     if (lit(10 + i)) blinkLamp(10 + i, 0, 15);
   }
   if (lit(9)) showLamp(9, true);
-  for (std::uint16_t n = 32; n < 32 + dw(0x1079) && n != 0; ++n) state(n) = 255;
+  for (std::uint16_t n = 32; n < 32 + tenLit; ++n) state(n) = 255;
   redraw(32, 41);
-  const auto limit = static_cast<std::uint16_t>(32 + dw(0x107B));
-  for (auto c = static_cast<std::uint16_t>(32 + dw(0x1079)); c < limit; ++c) {
+  for (std::uint16_t c = 32 + tenLit; c < 32 + tenLimit; ++c) {
     blinkLamp(c, c % 2 == 0 ? phase() : otherPhase(), 15);
   }
   const std::uint16_t stages = dw(0x108B) > 11 ? 12 : dw(0x108B);

@@ -526,6 +526,22 @@ TEST(TurboJamTest, APlayersRecordKeepsLapsLaddersAndLamps) {
   for (std::uint16_t n = 56; n <= 67; ++n) EXPECT_TRUE(t.lit(n)) << n;
 }
 
+// A damaged record (counts past the ladders' lamps) lights only the ladders'
+// own lamps and leaves the rest of the table alone.
+TEST(TurboJamTest, ADamagedRecordLightsOnlyTheLaddersLamps) {
+  TurboJamUnderTest t;
+  for (const auto& [field, value] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+           {0x00DB, 0xFFFF}, {0x00E1, 0xFFF0}, {0x00E3, 0x8000}}) {
+    t->setDataWord(field, value);
+  }
+  t->dataByte(0x1DD1) = 0x33;
+  t->restorePlayer();
+  EXPECT_EQ(t->dataWord(0x1079), 0xFFF0);  // restored as stored
+  for (std::uint16_t n = 26; n <= 41; ++n) EXPECT_TRUE(t.lit(n)) << n;
+  for (const std::uint16_t n : {25, 42, 43, 55}) EXPECT_FALSE(t.lit(n)) << n;
+  EXPECT_EQ(t->dataByte(0x1DD1), 0x33);
+}
+
 // A flipper press turns the lamps of each bank (and of the timed targets
 // while unlocked) one place on and clears the banks' hit flags.
 TEST(TurboJamTest, AFlipperPressRotatesTheBanks) {
