@@ -7,12 +7,14 @@
 #include "data/data_error.h"
 #include "tables/carnival.h"
 #include "tables/graveyard.h"
+#include "tables/quiz_night.h"
 
 namespace lumen {
 
 std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> file,
                                 std::shared_ptr<const OffsetMaps> maps) {
   if (tableIndex == 0) return std::make_unique<Carnival>(file);
+  if (tableIndex == 2) return std::make_unique<QuizNight>(file, std::move(maps));
   if (tableIndex == 3) return std::make_unique<Graveyard>(file, std::move(maps));
   static constexpr std::array<const char*, 3> names{"Turbo Jam", "Quiz Night", "Graveyard"};
   if (tableIndex < 1 || tableIndex > 3) throw DataError("there is no table " + std::to_string(tableIndex + 1));
