@@ -381,7 +381,8 @@ TEST(QuizNightTest, TheHoleHoldsTheBallAndAddsItsAward) {
     const char* award;  // D 06E7 when the ball is let go
   };
   // D 06CB starts as D 016D (14); with lamp 12's window five of it.
-  for (const Case c : {Case{0, false, 201, "000000000000"}, Case{300, false, 201, "000000000070"},
+  // The hold takes 161 frames, then the release task 41 more.
+  for (const Case c : {Case{0, false, 202, "000000000000"}, Case{300, false, 202, "000000000070"},
                        Case{0, true, 31, ""}}) {
     QuizNightUnderTest t;
     putDigits(*t.table, 0x06E7, "000000000000");
@@ -389,7 +390,9 @@ TEST(QuizNightTest, TheHoleHoldsTheBallAndAddsItsAward) {
     if (c.modeRuns) t.d(0x2C74) = 255;
     t->call(0x1587);
     EXPECT_EQ(t.d(0x29EC), 255);
-    if (c.award[0] != 0) EXPECT_EQ(digitsAt(*t.table, 0x06E7), c.award);
+    if (c.award[0] != 0) {
+      EXPECT_EQ(digitsAt(*t.table, 0x06E7), c.award);
+    }
     t.runTasks(c.heldFrames - 1);
     EXPECT_EQ(t.d(0x29EC), 255) << c.lampTwelve;
     t.runTasks(1);
@@ -508,6 +511,25 @@ TEST(QuizNightTest, TheDrainHoldsTheBallAndSoundsLater) {
   const std::size_t before = t.log.calls.size();
   t.runTasks(6);
   EXPECT_GT(t.log.calls.size(), before);
+}
+
+TEST(QuizNightTest, APlayersKeyStartsAGameThroughTheTablesOwnRoutines) {
+  const auto t = QuizNightUnderTest::started();
+  for (int i = 0; i < 5; ++i) (*t)->frame();
+  EXPECT_FALSE((*t)->inGame());
+  (*t)->keyboard(0x3B);  // F1: one player
+  (*t)->keyboard(0xBB);
+  (*t)->frame();
+  ASSERT_TRUE((*t)->inGame());
+  EXPECT_EQ((*t)->playerCount(), 1);
+  EXPECT_EQ((*t)->ballNumber(), 1);
+  // The new game's reset and the new ball's lamps and cue.
+  EXPECT_EQ(t->d(0x0854), 1);
+  EXPECT_TRUE(t->lit(7) && t->lit(10));
+  EXPECT_EQ(maskByte(*t, wallMask, 0x4FD8), 0x24);
+  EXPECT_GE(t->log.count("playSong 08de"), 1u);  // the game-start cue
+  for (int i = 0; i < 100; ++i) (*t)->frame();
+  EXPECT_FALSE((*t)->stopped());
 }
 
 }  // namespace

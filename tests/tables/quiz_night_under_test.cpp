@@ -7,7 +7,8 @@
 namespace lumen::test {
 
 namespace {
-constexpr int quizNight = 1;  // the maps' index of table 3
+constexpr int quizNight = 1;  // the maps' index of table 3 (table index 2)
+constexpr int tableIndex = 2;
 constexpr std::uint16_t nothing = 0x455A;      // Quiz Night's handler that does nothing
 constexpr std::uint16_t quietSequence = 0x7000;
 
@@ -37,7 +38,7 @@ std::shared_ptr<const OffsetMaps> quizNightMaps() {
     // has them.
     std::uint16_t nextRoutine = 0xC000;
     for (const SharedOffset& o : sharedOffsets()) {
-      if (maps->lookup(o.kind, quizNight, o.offset)) continue;
+      if (maps->lookup(o.kind, tableIndex, o.offset)) continue;
       switch (o.kind) {
         case OffsetKind::data:
           maps->dataMap[quizNight][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
@@ -103,6 +104,55 @@ TableBuilder quizNightProgram() {
     b.data(at, static_cast<std::uint8_t>(value));
   }
   return b;
+}
+
+TableBuilder quizNightForFrames() {
+  TableBuilder b = quizNightProgram();
+  const OffsetMaps& maps = *quizNightMaps();
+  const auto d = [&](std::uint16_t x) { return maps.data(tableIndex, x).value(); };
+  const auto r = [&](std::uint16_t x) { return maps.routine(tableIndex, x).value(); };
+  const auto immw = [&](std::uint16_t routine, std::uint16_t value) {
+    b.codeWord(static_cast<std::uint16_t>(r(routine) + 1), value);
+  };
+  // The task table: 50 free slots.
+  immw(0x5B2A, 50);
+  immw(0x3873, 50);
+  for (std::uint16_t i = 0; i < 50; ++i) b.dataWord(static_cast<std::uint16_t>(d(0x331B) + 2 * i), r(0x69FC));
+  // Handlers that start as "nothing", the display's idle handler.
+  for (const std::uint16_t handler : {0x338C, 0x23A7, 0x36FA}) b.dataWord(d(handler), r(0x69FC));
+  b.dataWord(d(0x33E7), r(0x535B));
+  b.code(static_cast<std::uint16_t>(maps.codeVariable(tableIndex, 0x444B).value()), 0);
+  b.code(static_cast<std::uint16_t>(maps.codeVariable(tableIndex, 0x444A).value()), 0);
+  // Dot colours, the blink table's size, the lamp queue, the record size.
+  b.code(static_cast<std::uint16_t>(r(0x4AFA) + 1), 0x0F).code(static_cast<std::uint16_t>(r(0x4B01) + 1), 0x01);
+  immw(0x57E1, 60);
+  immw(0x05D4, 40);
+  b.dataWord(d(0x3314), d(0x2F2C));
+  // Timed lamps and colour lists end at once; no codes, no key waiting.
+  b.data(0x2C75, 255);  // players may be added
+  b.dataWord(d(0x0F41), 0xFFFF).data(d(0x1079), 0).dataWord(d(0x373D), 255).data(d(0x36E9), 255);
+  // The sequences that start-up and attract mode run: one instruction that
+  // waits one frame.
+  for (const std::uint16_t sequence : {0x14B9, 0x17C4, 0x19D4, 0x1ADC, 0x1AEA, 0x1ACC, 0x18EA, 0x13F7, 0x4414}) {
+    b.dataWord(d(sequence), r(0x4D52)).dataWord(static_cast<std::uint16_t>(d(sequence) + 2), 1);
+  }
+  // The high-score table and the large digits' block (all pictures empty),
+  // in a free part of the data segment.
+  immw(0x6377, 0x5000);
+  immw(0x5425, 0x5000);
+  b.codeWord(static_cast<std::uint16_t>(r(0x531C) - 2), 0x0810 + 0x8300);
+  b.farByte(0x8300, 200, 0x00).farByte(0x8300, 201, 0x51).farByte(0x8300, 281, 0x00).farByte(0x8300, 282, 0x51);
+  b.farByte(0x8300, 129, 0x10).farByte(0x8300, 130, 0x54).farByte(0x8300, 133, 0x12).farByte(0x8300, 134, 0x54);
+  b.farByte(0x8300, 137, 0x14).farByte(0x8300, 138, 0x54).farByte(0x8300, 1000, 0xC3);
+  for (std::uint16_t c = 0; c < 256; ++c) b.dataWord(static_cast<std::uint16_t>(0x5100 + 2 * c), 1000);
+  return b;
+}
+
+std::unique_ptr<QuizNightUnderTest> QuizNightUnderTest::started() {
+  auto t = std::make_unique<QuizNightUnderTest>(quizNightForFrames().build());
+  t->table->attachPhysics(std::make_unique<PhysicsDouble>(t->log));
+  t->table->start(Engine::startBytesFromSettings({3, 1, 1, 0, 0, 0}), nullptr);
+  return t;
 }
 
 QuizNightUnderTest::QuizNightUnderTest(const std::vector<std::uint8_t>& program)

@@ -26,6 +26,9 @@ std::shared_ptr<const OffsetMaps> quizNightMaps();
 // starts a sequence that does nothing; the amounts, the wheel's delays and
 // prizes and the multipliers are small numbers of our own.
 TableBuilder quizNightProgram();
+// quizNightProgram with what the kernel needs to start and run frames (the
+// frame-ready Carnival's start data, at this program's places).
+TableBuilder quizNightForFrames();
 
 struct QuizNightUnderTest {
   CallLog log;
@@ -33,6 +36,9 @@ struct QuizNightUnderTest {
   std::unique_ptr<QuizNight> table;
 
   explicit QuizNightUnderTest(const std::vector<std::uint8_t>& program = quizNightProgram().build());
+  // Started as a table screen starts it (the program made by
+  // quizNightForFrames), with the stand-in physics.
+  static std::unique_ptr<QuizNightUnderTest> started();
   QuizNight* operator->() { return table.get(); }
   std::uint8_t& d(std::uint16_t x) { return table->dataByte(x); }
   bool lit(std::uint16_t lamp);
