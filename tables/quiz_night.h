@@ -83,9 +83,6 @@ class QuizNight : public Flow {
   void countDown(std::uint16_t word);
 
   // Lamp operations; the phase is the blink counter D 0060.
-  void stopOff(std::uint16_t lamp);
-  void stopOn(std::uint16_t lamp);
-  void stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod);
   std::uint8_t phase() { return d(0x0060); }
   std::uint8_t otherPhase() { return static_cast<std::uint8_t>((d(0x0060) + 10) % 20); }
 

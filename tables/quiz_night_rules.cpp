@@ -31,21 +31,6 @@ constexpr std::array<std::array<std::uint16_t, 2>, 6> questionPlaces{
     {{0x01B7, 0}, {0x01B9, 1}, {0x01BA, 2}, {0x01BC, 6}, {0x01BB, 5}, {0x01BD, 4}}};
 }  // namespace
 
-void QuizNight::stopOff(std::uint16_t lamp) {
-  stopBlinking(lamp);
-  lampOff(lamp);
-}
-
-void QuizNight::stopOn(std::uint16_t lamp) {
-  stopBlinking(lamp);
-  lampOn(lamp);
-}
-
-void QuizNight::stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod) {
-  stopBlinking(lamp);
-  blinkLamp(lamp, 0, halfPeriod);
-}
-
 void QuizNight::wallPatch(std::uint16_t at, std::uint16_t from, std::uint16_t width, std::uint16_t rows,
                           std::uint16_t stride) {
   patchMask(static_cast<std::uint16_t>(wallMask + loadSegment), at, from, width, rows, stride);
