@@ -131,10 +131,10 @@ void QuizNight::bindRules() {
 
 void QuizNight::bindTargets() {
   for (const DropTarget& target : dropTargets) bindOwn(target.routine, [this, &target] { dropTarget(target); });
-  for (const auto& [task, counter, first] : std::array<std::array<std::uint16_t, 3>, 2>{
-           {{0x0E6B, 0x2E90, 0}, {0x0F21, 0x2E92, 2}}}) {
+  for (const auto& pair : std::array<std::array<std::uint16_t, 3>, 2>{{{0x0E6B, 0x2E90, 0}, {0x0F21, 0x2E92, 2}}}) {
     // The pair's targets come up again.
-    bindTimed(task, counter, 60, [this, first] {
+    const std::uint16_t first = pair[2];
+    bindTimed(pair[0], pair[1], 60, [this, first] {
       playSound(0x0865);
       for (std::uint16_t i = first; i < first + 2; ++i) {
         lampOn(static_cast<std::uint16_t>(7 + i));
@@ -391,9 +391,9 @@ void QuizNight::bindShots() {
       playSound(0x0889);
     });
   }
-  for (const auto& [routine, scoreRecord] :
-       std::array<std::array<std::uint16_t, 2>, 3>{{{0x1D45, 0x0487}, {0x1D4C, 0x04A4}, {0x1D53, 0x0518}}}) {
-    bindOwn(routine, [this, scoreRecord] { record(scoreRecord); });
+  for (const auto& rule : std::array<std::array<std::uint16_t, 2>, 3>{{{0x1D45, 0x0487}, {0x1D4C, 0x04A4}, {0x1D53, 0x0518}}}) {
+    const std::uint16_t scoreRecord = rule[1];
+    bindOwn(rule[0], [this, scoreRecord] { record(scoreRecord); });
   }
   bindOwn(0x1D5A, [this] { add(0x0617, 0x0155); });
   bindOwn(0x1D5E, [this] {
