@@ -79,6 +79,21 @@ void Flow::resetLamps() {
   }
 }
 
+void Flow::stopOff(std::uint16_t lamp) {
+  stopBlinking(lamp);
+  lampOff(lamp);
+}
+
+void Flow::stopOn(std::uint16_t lamp) {
+  stopBlinking(lamp);
+  lampOn(lamp);
+}
+
+void Flow::stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod) {
+  stopBlinking(lamp);
+  blinkLamp(lamp, 0, halfPeriod);
+}
+
 void Flow::darkenLamps() {
   if (D<0x2F2B>() != 255) return;
   const std::uint16_t lamps = immw<0x588E>(1);

@@ -55,6 +55,11 @@ class Flow : public Engine {
   // Every lamp shown unlit, their states kept (only once the table has
   // started).
   void darkenLamps();
+  // Lamp n stops blinking and goes off, or on; or blinks anew from 0 every
+  // half-period.
+  void stopOff(std::uint16_t lamp);
+  void stopOn(std::uint16_t lamp);
+  void stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod);
   bool lampLit(std::uint16_t lamp) { return dataByte(static_cast<std::uint16_t>(at<0x3591>() + lamp)) == 255; }
   // Font m, with the glyph clipping cleared for fonts 0 and 3.
   void font(int m);

@@ -67,9 +67,6 @@ class Graveyard : public Flow {
   void bindWrapped(std::uint16_t routine, std::function<void()> work);
 
   // Lamp operations.
-  void stopOff(std::uint16_t lamp);
-  void stopOn(std::uint16_t lamp);
-  void stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod);
   void blinkPhaseB(std::uint16_t lamp, std::uint8_t halfPeriod) { blinkLamp(lamp, d(0x021F), halfPeriod); }
   // The mask patch from picture record r, frame k, into the mask at
   // paragraph p.

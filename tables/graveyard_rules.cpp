@@ -36,21 +36,6 @@ constexpr std::array<Graveyard::TimedLamp, 3> upperTargets{
     {{0x2B5A, 4, 0x2BE1, 0x3BCE}, {0x2C19, 5, 0x2CA0, 0x3BD0}, {0x2CD8, 6, 0x2D5F, 0x3BD2}}};
 }  // namespace
 
-void Graveyard::stopOff(std::uint16_t lamp) {
-  stopBlinking(lamp);
-  lampOff(lamp);
-}
-
-void Graveyard::stopOn(std::uint16_t lamp) {
-  stopBlinking(lamp);
-  lampOn(lamp);
-}
-
-void Graveyard::stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod) {
-  stopBlinking(lamp);
-  blinkLamp(lamp, 0, halfPeriod);
-}
-
 void Graveyard::redraw(std::uint16_t lamp) {
   stopBlinking(lamp);
   showLamp(lamp, lit(lamp));

@@ -8,6 +8,7 @@
 #include "tables/carnival.h"
 #include "tables/graveyard.h"
 #include "tables/turbo_jam.h"
+#include "tables/quiz_night.h"
 
 namespace lumen {
 
@@ -15,6 +16,7 @@ std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> fi
                                 std::shared_ptr<const OffsetMaps> maps) {
   if (tableIndex == 0) return std::make_unique<Carnival>(file);
   if (tableIndex == 1) return std::make_unique<TurboJam>(file, std::move(maps));
+  if (tableIndex == 2) return std::make_unique<QuizNight>(file, std::move(maps));
   if (tableIndex == 3) return std::make_unique<Graveyard>(file, std::move(maps));
   static constexpr std::array<const char*, 3> names{"Turbo Jam", "Quiz Night", "Graveyard"};
   if (tableIndex < 1 || tableIndex > 3) throw DataError("there is no table " + std::to_string(tableIndex + 1));
