@@ -7,8 +7,8 @@
 #include "data/data_error.h"
 #include "tables/carnival.h"
 #include "tables/graveyard.h"
-#include "tables/turbo_jam.h"
 #include "tables/quiz_night.h"
+#include "tables/turbo_jam.h"
 
 namespace lumen {
 
