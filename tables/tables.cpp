@@ -1,6 +1,5 @@
 #include "tables/tables.h"
 
-#include <array>
 #include <string>
 #include <utility>
 
@@ -18,10 +17,7 @@ std::unique_ptr<Flow> makeTable(int tableIndex, std::span<const std::uint8_t> fi
   if (tableIndex == 1) return std::make_unique<TurboJam>(file, std::move(maps));
   if (tableIndex == 2) return std::make_unique<QuizNight>(file, std::move(maps));
   if (tableIndex == 3) return std::make_unique<Graveyard>(file, std::move(maps));
-  static constexpr std::array<const char*, 3> names{"Turbo Jam", "Quiz Night", "Graveyard"};
-  if (tableIndex < 1 || tableIndex > 3) throw DataError("there is no table " + std::to_string(tableIndex + 1));
-  throw DataError("table " + std::to_string(tableIndex + 1) + ": the rules of " + names[static_cast<std::size_t>(tableIndex - 1)] +
-                  " are not written yet");
+  throw DataError("there is no table " + std::to_string(tableIndex + 1));
 }
 
 }  // namespace lumen
