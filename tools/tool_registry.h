@@ -8,6 +8,8 @@
 
 namespace lumen {
 
+struct GameResult;
+
 // Runs with the arguments after the command's name; returns the exit code.
 using ToolFunction = int (*)(std::span<const std::string> arguments);
 
@@ -30,5 +32,8 @@ int runToolCommand(const ToolEntry& command, std::span<const std::string> argume
 // Bytes as a JSON string for a command's output, each byte the character of
 // that code: printable ASCII as it is, the rest escaped.
 std::string jsonString(std::span<const std::uint8_t> bytes);
+
+// A recorded game's result as a JSON object (scores as digit strings).
+std::string gameResultJson(const GameResult& game);
 
 }  // namespace lumen
