@@ -10,6 +10,7 @@
 #include "app/files.h"
 #include "app/key_codes.h"
 #include "data/data_error.h"
+#include "data/sha256.h"
 #include "tables/flow.h"
 #include "app/log.h"
 #include "online/http.h"
@@ -233,6 +234,10 @@ void App::feedRecording() {
 }
 
 bool App::recordingOver() {
+  // What a replay ends with, to compare with the headless runner's.
+  logDebug("played " + std::to_string(stepsPlayed_) + " steps of the recording; the table's data " +
+           sha256Hex(table_->table().dataSegment()) +
+           (table_->recording().games == playback_->games ? "; its game ends as recorded" : "; its game ends otherwise"));
   playing_ = false;
   table_->setPlayback(nullptr);
   closeFilm();
