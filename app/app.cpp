@@ -419,11 +419,13 @@ void App::loop() {
     const std::int64_t now = steadyNanoseconds();
     // A film or a screenshot shows the frames of a fixed number of steps.
     const double d = options_.video || options_.screenshot ? stepSeconds : std::min(0.1, (now - previous) / 1e9);
-    // A film skips the part of each recording before its clip undrawn.
+    // A film skips the part of each recording before its clip undrawn, then
+    // draws each step's picture before the next step: its first picture is
+    // the one at its first second, its last the one before its end.
     while (options_.video && running_ && playing_ && stepsPlayed_ < 60 * std::uint64_t(options_.videoFrom)) {
       update(stepSeconds);
     }
-    update(d);
+    if (!options_.video) update(d);
     if (options_.stats) {
       updateMs_ += (steadyNanoseconds() - now) / 1e6;
       longestMs_ = std::max(longestMs_, d * 1000);
@@ -443,6 +445,7 @@ void App::loop() {
       sinceShaderCheck = 0;
     }
     draw((now - start) / 1e9);
+    if (options_.video) update(d);
     previous = now;
   }
 }

@@ -21,7 +21,7 @@ class ProgramPipe {
   // Starts arguments[0] with the rest as its arguments. False when it cannot
   // be started (or one is running already).
   bool start(const std::vector<std::string>& arguments, bool secondInput = false);
-  bool isOpen() const { return pid_ > 0; }
+  bool isOpen() const;
   // Writes all the bytes to input 0 (standard input) or 1 (descriptor 3);
   // false when the program no longer reads them.
   bool write(std::span<const std::uint8_t> bytes, int input = 0);
@@ -31,8 +31,13 @@ class ProgramPipe {
   bool close();
 
  private:
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process handle
+  void* inputs_[2] = {nullptr, nullptr};
+#else
   int pid_ = -1;
   int inputs_[2] = {-1, -1};
+#endif
 };
 
 }  // namespace lumen
