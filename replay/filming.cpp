@@ -25,7 +25,7 @@ std::vector<std::string> soundClipArguments(std::int32_t width, std::int32_t hei
           "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
           "-r", "60", "-i", "pipe:0",
           "-f", "f32le", "-ar", std::to_string(sampleRate), "-ac", "2", "-i", "pipe:3",
-          "-c:v", "libx264", "-crf", "16", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+          "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
           clipPathArgument(clip)};
 }
 

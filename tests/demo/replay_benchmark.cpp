@@ -3,8 +3,9 @@
 // started and stepped 36000 frames with the recording's keys and music.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "replay/headless_table.h"
-#include "replay/key_script.h"
 #include "tools/builders/demo_folder.h"
 
 namespace lumen {
@@ -12,18 +13,22 @@ namespace {
 
 void replayTenMinutes(benchmark::State& state) {
   // Games started again and again, the plunger pulled every ten seconds and
-  // a flipper tapped every second, recorded by the runner itself.
-  std::string script;
-  for (int frame = 10; frame < 36000; frame += 60) {
-    if (frame % 600 == 10) script += std::to_string(frame) + " down f1\n" + std::to_string(frame + 1) + " up f1\n";
-    if (frame % 600 == 70) script += std::to_string(frame) + " down plunger\n" + std::to_string(frame + 50) + " up plunger\n";
-    const char* side = frame % 120 == 10 ? "left" : "right";
-    script += std::to_string(frame + 20) + " down " + side + "\n" + std::to_string(frame + 30) + " up " + side + "\n";
+  // the flippers tapped every second.
+  std::vector<RecordingEvent> events;
+  const auto tap = [&](std::uint32_t frame, std::uint32_t key, std::uint32_t held) {
+    events.push_back({frame, RecordingEvent::keyPressed, key});
+    events.push_back({frame + held, RecordingEvent::keyReleased, key});
+  };
+  for (std::uint32_t frame = 10; frame < 36000; frame += 60) {
+    if (frame % 600 == 10) tap(frame, 14, 1);  // F1
+    if (frame % 600 == 70) tap(frame, 8, 50);  // the plunger
+    tap(frame + 20, frame % 120 == 10 ? 1 : 2, 10);
   }
+  std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
   const Bytes program = test::demoFile("TABLE1.PRG");
   const Bytes music = test::demoFile("TABLE1.MOD");
   Recording recording = defaultStart(0, 7);
-  recording.events = parseKeyScript(script);
+  recording.events = events;
   recording.frames = 36000;
   for (auto _ : state) {
     HeadlessTable table(program, music, recording);
