@@ -2,7 +2,6 @@
 // time, with its sound: the table screen's picture scaled up in the screen
 // mode's pixel shape, and the table's music and effects as the module player
 // plays them, encoded by ffmpeg into one clip for sharing.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -38,12 +37,6 @@ struct FilmArguments {
   std::uint32_t seconds = 9;
   std::int32_t scale = 3;
 };
-
-template <typename Number>
-bool readNumber(const std::string& text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 std::optional<FilmArguments> parseArguments(std::span<const std::string> args) {
   FilmArguments parsed;

@@ -4,7 +4,6 @@
 // keys can be seen, compared and kept in tests. It also plays a recording
 // file as the game would, and tells whether the game ends as recorded, and
 // writes the recording of a scripted run.
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -52,12 +51,6 @@ struct RunArguments {
   std::optional<std::filesystem::path> recording;
   std::optional<std::filesystem::path> record;
 };
-
-template <typename Number>
-bool readNumber(const std::string& text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 // Nothing (after a message) when the arguments are not usable.
 std::optional<RunArguments> parseArguments(std::span<const std::string> args) {

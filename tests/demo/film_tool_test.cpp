@@ -2,9 +2,7 @@
 // window.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
-#include <numeric>
 
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
@@ -15,29 +13,11 @@
 namespace lumen {
 namespace {
 
-// Loudness in 20 ms windows of interleaved stereo samples.
-std::vector<double> envelope(const std::vector<float>& samples) {
-  constexpr std::size_t window = 2 * 960;
-  std::vector<double> levels;
-  for (std::size_t at = 0; at + window <= samples.size(); at += window) {
-    double sum = 0;
-    for (std::size_t i = at; i < at + window; ++i) sum += double{samples[i]} * samples[i];
-    levels.push_back(std::sqrt(sum / window));
-  }
-  return levels;
-}
-
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  const double ma = std::accumulate(a.begin(), a.begin() + n, 0.0) / n;
-  const double mb = std::accumulate(b.begin(), b.begin() + n, 0.0) / n;
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    ab += (a[i] - ma) * (b[i] - mb);
-    aa += (a[i] - ma) * (a[i] - ma);
-    bb += (b[i] - mb) * (b[i] - mb);
-  }
-  return ab / std::sqrt(aa * bb);
+// Interleaved stereo as mono.
+std::vector<double> mono(const std::vector<float>& stereo) {
+  std::vector<double> out(stereo.size() / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = (double{stereo[2 * i]} + stereo[2 * i + 1]) / 2;
+  return out;
 }
 
 TEST(FilmTool, FilmsTheAskedSecondsWithTheTablesSound) {
@@ -93,7 +73,8 @@ TEST(FilmTool, FilmsTheAskedSecondsWithTheTablesSound) {
   std::vector<float> heard(decoded.size() / sizeof(float));
   std::memcpy(heard.data(), decoded.data(), heard.size() * sizeof(float));
   EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(expected.size()), 2 * 2048);
-  EXPECT_GT(correlation(envelope(heard), envelope(expected)), 0.9);
+  EXPECT_GT(test::correlation(test::loudnessEnvelope(mono(heard), 48000), test::loudnessEnvelope(mono(expected), 48000)),
+            0.9);
 }
 
 }  // namespace
