@@ -10,13 +10,15 @@
 #include "app/files.h"
 #include "app/key_codes.h"
 #include "data/data_error.h"
-#include "engine/derived_offset_maps.h"
+#include "data/sha256.h"
 #include "tables/flow.h"
 #include "app/log.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
 #include "render/png.h"
 #include "render/table_sprites.h"
+#include "replay/filming.h"
+#include "replay/table_files.h"
 
 namespace lumen {
 
@@ -123,7 +125,11 @@ bool App::init() {
   // 18. Online scores: a sending pass for what waits in the outbox.
   onlineScores_ = std::make_unique<OnlineScores>(perUserFolder_);
   onlineScores_->start();
-  // 19. The first screen.
+  // 19. The first screen: the first recording of the command line that
+  // plays, else the table asked for.
+  while (nextRecording_ < options_.recordings.size()) {
+    if (playRecording(options_.recordings[nextRecording_++])) return true;
+  }
   if (options_.table >= 1 && options_.table <= 4 && !openTable(options_.table - 1)) return false;
   return true;
 }
@@ -148,40 +154,161 @@ void App::startOnlineQueries() {
   }
 }
 
-Recording App::newStart() const {
+Recording App::newStart(int table) const {
   Recording start;
-  start.table = static_cast<std::uint8_t>(tableIndex_);
+  start.table = static_cast<std::uint8_t>(table & 3);
   start.seed = static_cast<std::uint64_t>(steadyNanoseconds());
   start.settings = settings_.bytes;
-  start.highScores = highScoreBytes(highScores_[static_cast<std::size_t>(tableIndex_)]);
+  start.highScores = highScoreBytes(highScores_[start.table]);
   return start;
 }
 
-bool App::openTable(int table) {
-  closeTable();
-  tableIndex_ = table & 3;
-  std::optional<Bytes> program = readFile(gameFiles_->tableProgram(tableIndex_));
-  std::optional<Bytes> music = readFile(gameFiles_->tableMusic(tableIndex_));
+bool App::openTable(int table, const Recording* recording) {
+  const int index = table & 3;
+  std::unique_ptr<TableScreen> screen;
+  std::optional<Recording> played;
   try {
-    if (!program || !music) throw DataError("cannot read the table files");
-    tableProgram_ = std::move(*program);
-    tableMusic_ = std::move(*music);
-    tableMaps_ = mapsFor(tableIndex_, *gameFiles_, perUserFolder_);
-    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, newStart(), tableMaps_));
+    TableFiles files = readTableFiles(*gameFiles_, index, perUserFolder_);
+    Recording start = recording != nullptr ? *recording : newStart(index);
+    // A recording keeps no screen mode: each player watches in their own.
+    if (recording != nullptr) start.settings[GameSettings::screenMode] = settings_[GameSettings::screenMode];
+    screen = std::make_unique<TableScreen>(files.program, files.music, start, files.maps);
+    tableProgram_ = std::move(files.program);
+    tableMusic_ = std::move(files.music);
+    tableMaps_ = std::move(files.maps);
+    tableIndex_ = index;
+    if (recording != nullptr) played = *recording;
   } catch (const DataError& error) {
-    // Back to the start without a table: the message is shown and the run ends.
     logError(error.what());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
+    // Without a recording this is the start's table: its message is shown
+    // and the run ends. A recording that cannot be played is only logged.
+    if (recording == nullptr) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
     return false;
+  }
+  closeTable();
+  playback_ = std::move(played);
+  replaceTable(std::move(screen));
+  playing_ = fromRecording_ = recordingSaved_ = playback_.has_value();
+  playbackEvent_ = 0;
+  stepsPlayed_ = 0;
+  if (playback_) {
+    table_->setPlayback(&*playback_);
+    if (options_.video) table_->setMuted(true);
   }
   logInfo("opened table " + std::to_string(tableIndex_ + 1));
   return true;
 }
 
+void App::leaveTable() {
+  if (table_->errorText().empty() && !fromRecording_) settings_ = table_->settings();
+  logDebug("left table " + std::to_string(tableIndex_ + 1));
+  closeTable();
+  playing_ = fromRecording_ = recordingSaved_ = false;
+  frame_ = PaletteFrame(frame_.width(), frame_.height());
+}
+
+bool App::playRecording(const std::filesystem::path& path) {
+  const std::optional<Recording> recording = loadRecording(path);
+  if (!recording || !openTable(recording->table, &*recording)) {
+    logError("not a recording this version can play: " + pathText(path));
+    return false;
+  }
+  logInfo("playing " + pathText(path));
+  return true;
+}
+
+std::uint64_t App::playbackEnd() const {
+  std::uint64_t end = playback_->frames;
+  if (options_.video) {
+    end = std::min<std::uint64_t>(end, 60 * (std::uint64_t(options_.videoFrom) + std::uint64_t(options_.videoSeconds)));
+  }
+  return end;
+}
+
+void App::feedRecording() {
+  const auto& events = playback_->events;
+  for (; playbackEvent_ < events.size() && events[playbackEvent_].frame <= stepsPlayed_; ++playbackEvent_) {
+    const RecordingEvent& event = events[playbackEvent_];
+    if (event.frame == stepsPlayed_ && event.kind != RecordingEvent::musicWord) {
+      table_->key(static_cast<int>(event.value), event.kind == RecordingEvent::keyPressed);
+    }
+  }
+}
+
+bool App::recordingOver() {
+  // What a replay ends with, to compare with the headless runner's.
+  logDebug("played " + std::to_string(stepsPlayed_) + " steps of the recording; the table's data " +
+           sha256Hex(table_->table().dataSegment()) +
+           (table_->recording().games == playback_->games ? "; its game ends as recorded" : "; its game ends otherwise"));
+  playing_ = false;
+  table_->setPlayback(nullptr);
+  closeFilm();
+  while (nextRecording_ < options_.recordings.size()) {
+    if (playRecording(options_.recordings[nextRecording_++])) return true;
+  }
+  if (options_.video) {
+    running_ = false;
+    return true;
+  }
+  logInfo("the recording is over; the table is yours");
+  return false;
+}
+
+void App::saveFinishedGame() {
+  if (recordingSaved_ || !table_->gameFinished()) return;
+  recordingSaved_ = true;
+  if (perUserFolder_.empty()) return;
+  const std::optional<std::filesystem::path> saved = saveRecording(table_->recording(), perUserFolder_, recordingStamp());
+  if (saved && table_->sendOnline() && onlineScores_) {
+    onlineScores_->queue(*saved);
+    onlineScores_->start();
+  }
+}
+
+void App::filmFrame(int width, int height) {
+  if (!film_.isOpen()) {
+    std::error_code error;
+    std::filesystem::create_directories(*options_.video, error);  // a failure shows in ffmpeg's
+    clipPath_ = *options_.video / ("clip" + std::to_string(++clipCounter_) + ".mp4");
+    if (!film_.start(windowClipArguments(width, height, clipPath_))) {
+      logError("cannot start ffmpeg to film");
+      exitCode_ = 1;
+      running_ = false;
+      return;
+    }
+    clipWidth_ = width;
+    clipHeight_ = height;
+    logInfo("filming " + pathText(clipPath_));
+  }
+  // A window that changed its size keeps the clip at the size it began with.
+  if (width != clipWidth_ || height != clipHeight_) return;
+  renderer_->readWindowPixels(width, height, clipPicture_);
+  if (!film_.write(clipPicture_)) {
+    logError("ffmpeg stopped taking pictures for " + pathText(clipPath_));
+    closeFilm();
+    exitCode_ = 1;
+    running_ = false;
+  }
+}
+
+void App::closeFilm() {
+  if (film_.isOpen()) film_.close();
+}
+
 void App::newGame() {
-  Recording start = newStart();
-  start.settings = table_->settings().bytes;
-  start.highScores = highScoreBytes(table_->highScores());
+  Recording start = newStart(tableIndex_);
+  table_->carryExtras(start);
+  if (fromRecording_) {
+    // A game after a recording is the player's own: their settings and
+    // high scores, and none of the recording's cheats.
+    start.cheat = start.slow = false;
+    start.balls = 0;
+    fromRecording_ = false;
+  } else {
+    start.settings = table_->settings().bytes;
+    start.highScores = highScoreBytes(table_->highScores());
+  }
+  recordingSaved_ = false;
   try {
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start, tableMaps_));
   } catch (const DataError& error) {
@@ -205,9 +332,18 @@ void App::closeTable() {
   table_.reset();
 }
 
-void App::stepTable() {
+bool App::stepTable() {
+  if (playing_) feedRecording();
   table_->step();
+  if (playing_ && ++stepsPlayed_ >= playbackEnd() && recordingOver()) return false;
   if (!audioOpened_) table_->advanceMusic(stepSeconds);
+  saveFinishedGame();
+  if (fromRecording_) {
+    // Nothing of a recording's game is the player's to keep.
+    table_->takeSettingsChanged();
+    table_->takeHighScoresChanged();
+    return true;
+  }
   if (table_->takeSettingsChanged()) {
     settings_ = table_->settings();
     if (!perUserFolder_.empty()) writeSettings(perUserFolder_, settings_);
@@ -216,6 +352,7 @@ void App::stepTable() {
     highScores_[static_cast<std::size_t>(tableIndex_)] = table_->highScores();
     if (!perUserFolder_.empty()) writeHighScores(perUserFolder_, tableIndex_, table_->highScores());
   }
+  return true;
 }
 
 void App::enterRememberedFullscreen() {
@@ -274,6 +411,9 @@ void App::loop() {
         case SDL_EVENT_WINDOW_FOCUS_LOST:
           window_.setCursorHidden(false);
           break;
+        case SDL_EVENT_DROP_FILE:
+          if (event.drop.data != nullptr) playRecording(event.drop.data);
+          break;
         default:
           break;
       }
@@ -282,7 +422,13 @@ void App::loop() {
     const std::int64_t now = steadyNanoseconds();
     // A film or a screenshot shows the frames of a fixed number of steps.
     const double d = options_.video || options_.screenshot ? stepSeconds : std::min(0.1, (now - previous) / 1e9);
-    update(d);
+    // A film skips the part of each recording before its clip undrawn, then
+    // draws each step's picture before the next step: its first picture is
+    // the one at its first second, its last the one before its end.
+    while (options_.video && running_ && playing_ && stepsPlayed_ < 60 * std::uint64_t(options_.videoFrom)) {
+      update(stepSeconds);
+    }
+    if (!options_.video) update(d);
     if (options_.stats) {
       updateMs_ += (steadyNanoseconds() - now) / 1e6;
       longestMs_ = std::max(longestMs_, d * 1000);
@@ -302,11 +448,13 @@ void App::loop() {
       sinceShaderCheck = 0;
     }
     draw((now - start) / 1e9);
+    if (options_.video) update(d);
     previous = now;
   }
 }
 
 void App::shutdown() {
+  closeFilm();
   // Transfers still running (a start-up question, a sending pass) end now.
   cancelHttpTransfers();
   audio_.close();
@@ -325,14 +473,9 @@ void App::update(double seconds) {
   while (accumulator_ >= stepSeconds) {
     accumulator_ -= stepSeconds;
     if (!table_) continue;
-    stepTable();
+    if (!stepTable()) return;
     if (table_->ended()) {
-      // Until the chooser exists, leaving the table (or its failure) leaves
-      // the window without a screen.
-      if (table_->errorText().empty()) settings_ = table_->settings();
-      logDebug("left table " + std::to_string(tableIndex_ + 1));
-      closeTable();
-      frame_ = PaletteFrame(frame_.width(), frame_.height());
+      leaveTable();
       return;
     }
     setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
@@ -355,6 +498,7 @@ void App::draw(double seconds) {
   window_.sizeInPixels(width, height);
   renderer_->setPalette(palette_);
   renderer_->drawFrame(frame_, width, height, seconds, artShown ? &art_ : nullptr);
+  if (options_.video && playing_ && stepsPlayed_ >= 60 * std::uint64_t(options_.videoFrom)) filmFrame(width, height);
   if (options_.screenshot && ++drawnFrames_ == options_.screenshotFrame) takeScreenshot();
   const std::int64_t swapStart = steadyNanoseconds();
   window_.swap();
@@ -417,6 +561,11 @@ void App::handleKey(const SDL_Event& event) {
   }
   const int code = keyCode(event.key.key);
   if (code == 0 || !table_) return;
+  if (playing_) {
+    // A recording plays on its own: Escape leaves it, other keys do nothing.
+    if (down && code == 13) leaveTable();
+    return;
+  }
   if (down && table_->startsNewGame(code)) newGame();
   if (table_) table_->key(code, down);
 }

@@ -23,6 +23,8 @@
 #include "render/palette_frame.h"
 #include "render/renderer.h"
 #include "render/table_screen.h"
+#include "replay/program_pipe.h"
+#include "replay/recording.h"
 
 namespace lumen {
 
@@ -60,13 +62,29 @@ class App {
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
   void startOnlineQueries();
-  // Replaces the current screen by table 0 to 3; false (the reason logged)
-  // when the table cannot be opened.
-  bool openTable(int table);
+  // Replaces the current screen by table 0 to 3, started from `recording`
+  // (played into it) when one is given; false (the reason logged) when the
+  // table cannot be opened.
+  bool openTable(int table, const Recording* recording = nullptr);
   void newGame();
-  void stepTable();
+  // One step of the table with what goes with it; false when stepping must
+  // stop for this loop turn.
+  bool stepTable();
+  // Leaves the table: the window keeps no screen.
+  void leaveTable();
+  // Plays a recording file from its start; false (logged) when it cannot.
+  bool playRecording(const std::filesystem::path& path);
+  // The recording has played to its end: true when stepping must stop for
+  // this loop turn (another recording started, or the program ends).
+  bool recordingOver();
+  // The steps after which the playing recording is over.
+  std::uint64_t playbackEnd() const;
+  void feedRecording();
+  void saveFinishedGame();
+  void filmFrame(int width, int height);
+  void closeFilm();
   // The start of a new game of the current table from the App's settings.
-  Recording newStart() const;
+  Recording newStart(int table) const;
   void replaceTable(std::unique_ptr<TableScreen> screen);
   void closeTable();
 
@@ -107,6 +125,25 @@ class App {
   Bytes tableMusic_;
   // Where the table in play keeps Carnival's shared offsets (tables 2 to 4).
   std::shared_ptr<const OffsetMaps> tableMaps_;
+
+  // The recording being played into the table, the next of its events and
+  // the steps played; whether one plays, whether the table was started from
+  // one (nothing is saved then) and whether this game's recording is saved.
+  std::optional<Recording> playback_;
+  std::size_t playbackEvent_ = 0;
+  std::uint64_t stepsPlayed_ = 0;
+  bool playing_ = false;
+  bool fromRecording_ = false;
+  bool recordingSaved_ = false;
+  // The next recording of the command line to play.
+  std::size_t nextRecording_ = 0;
+  // Filming: ffmpeg's pipe, the clips made, the size and path of the open one.
+  ProgramPipe film_;
+  std::uint32_t clipCounter_ = 0;
+  int clipWidth_ = 0;
+  int clipHeight_ = 0;
+  std::filesystem::path clipPath_;
+  std::vector<std::uint8_t> clipPicture_;
 
   // --stats
   double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;

@@ -26,10 +26,7 @@ constexpr std::int32_t coverStride = 42;
 // 230-byte block; index 0 is not ball.
 constexpr std::int32_t ballSide = 15;
 
-enum Key : int {
-  downKey = 8, upKey = 9, escapeKey = 13, f7Key = 20, aKey = 30, mKey = 42, nKey = 43, pKey = 45, rKey = 47,
-  sKey = 48, yKey = 54, enterKey = 12,
-};
+enum Key : int { downKey = 8, upKey = 9, enterKey = 12, f7Key = 20, rKey = 47 };
 
 std::string programName(int tableIndex) { return "TABLE" + std::to_string(tableIndex + 1) + ".PRG"; }
 
@@ -49,23 +46,17 @@ TableGraphics::TableGraphics(std::span<const std::uint8_t> program, int tableInd
 
 TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music,
                          const Recording& start, std::shared_ptr<const OffsetMaps> maps)
-    : table_(makeTable(start.table, program, std::move(maps))),
-      audio_(std::make_unique<TableScreenAudio>(*table_, music)),
-      graphics_(program, start.table),
-      recording_(start) {
-  recording_.frames = 0;
-  recording_.events.clear();
-  recording_.games.clear();
-  settings_.bytes = start.settings;
-  startTable(*table_, start);
-  Engine& engine = *table_;
+    : runner_(makeTable(start.table, program, std::move(maps)), music, start),
+      flow_(runner_.flow()),
+      graphics_(program, start.table) {
+  runner_.start();
+  Engine& engine = runner_.engine();
   // The picture shows each flipper as the start left it; from now on every
   // change of a flipper's frame is drawn into it.
   flippers_ = FlipperShapes(engine, graphics_.picture);
   engine.setFlipperCallback([this](std::uint16_t record, std::uint16_t from, std::uint16_t to) {
     flippers_.redraw(record, from, to, graphics_.picture);
   });
-  for (int p = 0; p < 4; ++p) displayBackup_[static_cast<std::size_t>(p)].resize(displayBytes);
   scroll_.startAt(mode(), start.viewRow, start.viewFine);
   // The ball is drawn where the table holds it until a frame moves it.
   ballX_ = static_cast<std::int16_t>(engine.DW<0x2EE0>());
@@ -95,74 +86,36 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
       }
     }
   }
-  lastHandler_ = engine.DW<0x33E7>();
-  bookkeeping();
-  settingsChanged_ = scoresChanged_ = false;
-  audio_->publish();
 }
 
 TableScreen::~TableScreen() = default;
 
-bool TableScreen::ended() const { return !error_.empty() || (table_->stopped() && fade_ <= 0); }
-
 void TableScreen::step() {
-  if (!error_.empty() || (table_->stopped() && fade_ < 1)) return;
-  try {
-    runFrame();
-  } catch (const std::exception& failure) {
-    error_ = failure.what();
-    logError("table " + std::to_string(table_->tableNumber()) + ", frame " + std::to_string(frames_) + ": " + error_);
-  }
-  ++frames_;
-  recording_.frames = frames_;
-}
-
-void TableScreen::runFrame() {
-  Flow& engine = *table_;
-  audio_->syncMusic(frames_, nullptr, recording_);
-  if (engine.stopped()) {
-    fade_ -= 2;
-    audio_->fadeStep();
-    return;
-  }
-  if (question_) return;
-  if (std::exchange(skipFrame_, false)) return;
+  if (ended()) return;
+  Flow& engine = table();
   const TableScroll::Inputs inputs{
       .noGame = engine.D<0x3713>() == 255,
       .ballY = engine.drainFlag() ? std::int16_t{525} : static_cast<std::int16_t>(engine.DW<0x2EE2>()),
       .request = static_cast<std::int16_t>(engine.DW<0x3385>()),
       .tableScroll = static_cast<std::int16_t>(engine.DW<0x2F02>())};
-  for (int p = 0; p < 4; ++p) {
-    const auto& plane = engine.displayPlane(p);
-    std::copy_n(plane.begin(), displayBytes, displayBackup_[static_cast<std::size_t>(p)].begin());
-  }
-  engine.frame();
-  if (engine.stopped() && engine.CV<0x3732>() == 255) {
-    for (int p = 0; p < 4; ++p) {
-      std::copy_n(displayBackup_[static_cast<std::size_t>(p)].begin(), displayBytes, engine.displayPlane(p).begin());
-    }
-  }
-  audio_->publish();
+  if (!runner_.step()) return;
   noteFlipperButtons();
   if (!engine.stopped()) noteBall();
   const int pause = engine.pauseState();
   const auto run = pause == 0 ? TableScroll::Run::running : pause == 1 ? TableScroll::Run::paused : TableScroll::Run::asking;
-  scroll_.update(inputs, static_cast<std::int16_t>(engine.DW<0x3383>()), run, mode(), settings_[GameSettings::scrolling]);
-  pauseMessages();
-  onlineQuestion();
-  bookkeeping();
+  scroll_.update(inputs, static_cast<std::int16_t>(engine.DW<0x3383>()), run, mode(), runner_.scrolling());
 }
 
 void TableScreen::noteFlipperButtons() {
-  const std::uint8_t buttons = table_->D<0x2F28>() & 3;
+  const std::uint8_t buttons = flow_->D<0x2F28>() & 3;
   if (buttons == flipperButtons_) return;
   flipperButtons_ = buttons;
   const char* const held[] = {"none", "right", "left", "left and right"};
-  logDebug("table " + std::to_string(table_->tableNumber()) + " flipper buttons: " + held[buttons]);
+  logDebug("table " + std::to_string(flow_->tableNumber()) + " flipper buttons: " + held[buttons]);
 }
 
 void TableScreen::noteBall() {
-  Flow& engine = *table_;
+  Flow& engine = table();
   const bool held = engine.D<0x2F2A>() == 255;
   if (engine.takeNewBallPosition() || (!held && engine.D<0x3713>() != 255)) {
     ballX_ = static_cast<std::int16_t>(engine.DW<0x2EE0>());
@@ -171,125 +124,37 @@ void TableScreen::noteBall() {
   }
 }
 
-void TableScreen::pauseMessages() {
-  const bool paused = table_->pauseState() == 1;
-  if (paused) {
-    if (!wasPaused_) pauseCounter_ = 0;
-    ++pauseCounter_;
-    if (pauseCounter_ == 120) table_->showMessage("P TO UNPAUSE");
-    if (pauseCounter_ == 240) table_->showMessage("ASMR FOR OPTIONS");
-    if (pauseCounter_ == 360) {
-      table_->showMessage("GAME PAUSED");
-      pauseCounter_ = 0;
-    }
-  }
-  if (paused != wasPaused_) logDebug("table " + std::to_string(table_->tableNumber()) + (paused ? " paused" : " goes on"));
-  wasPaused_ = paused;
-}
-
-void TableScreen::onlineQuestion() {
-  Flow& engine = *table_;
-  const std::uint16_t handler = engine.DW<0x33E7>();
-  if (handler != lastHandler_ && lastHandler_ == engine.R<0x06C0>() && engine.D<0x3716>() == 1 && error_.empty()) {
-    question_ = true;
-    engine.showMessage("SEND ONLINE \\Y OR N]");
-  }
-  lastHandler_ = handler;
-}
-
-void TableScreen::bookkeeping() {
-  Flow& engine = *table_;
-  GameSettings now = settings_;
-  now[GameSettings::angle] = static_cast<std::uint8_t>(engine.angle());
-  now[GameSettings::musicOff] = engine.D<0x231A>() != 0 ? 1 : 0;
-  if (now != reportedSettings_) {
-    reportedSettings_ = now;
-    settingsChanged_ = true;
-  }
-  const TableHighScores scores = highScoreEntries(engine.highScores());
-  if (scores != reportedScores_) {
-    reportedScores_ = scores;
-    scoresChanged_ = true;
-  }
-}
-
 void TableScreen::key(int code, bool down) {
   if (ended()) return;
-  if (recording_.games.empty()) {
-    recording_.events.push_back({frames_, down ? RecordingEvent::keyPressed : RecordingEvent::keyReleased,
-                                 static_cast<std::uint32_t>(code)});
-  }
   if (code == upKey) scroll_.setUpKey(down);
   if (code == downKey) scroll_.setDownKey(down);
-  if (question_) {
-    if (!down || (code != yKey && code != nKey)) return;
-    answeredYes_ = code == yKey;
-    question_ = false;
-    table_->showMessage("");
-    skipFrame_ = true;
-    return;
-  }
-  if (down && table_->pauseState() == 1 && code != escapeKey && code != pKey) {
-    optionKey(code);
-    return;
-  }
-  const ScanCodes scanCodes(code, down);
-  for (const std::uint8_t byte : scanCodes.bytes()) table_->keyboard(byte);
-  audio_->publish();
+  if (runner_.key(code, down) != TableRunner::KeyUse::option) return;
+  if (code == rKey) scroll_.reaim(ballY_, mode());
+  if (code == f7Key) paletteVariant_ = (paletteVariant_ + 1) % 3;
 }
 
-bool TableScreen::optionKey(int code) {
-  Flow& engine = *table_;
-  switch (code) {
-    case aKey: {
-      const int angle = (engine.angle() + 1) % 3;
-      engine.setAngle(angle);
-      engine.showMessage(angle == 0 ? "ANGLE LOW" : angle == 1 ? "ANGLE HIGH" : "ANGLE HIGHER");
-      break;
-    }
-    case mKey:
-      engine.toggleMusic();
-      engine.showMessage(engine.D<0x231A>() != 0 ? "MUSIC OFF" : "MUSIC ON");
-      break;
-    case rKey: {
-      const ScreenMode next = static_cast<ScreenMode>((settings_[GameSettings::screenMode] + 1) & 3);
-      settings_[GameSettings::screenMode] = static_cast<std::uint8_t>(next);
-      scroll_.reaim(ballY_, next);
-      engine.showMessage("RESOLUTION CHANGED");
-      break;
-    }
-    case sKey: {
-      const int scrolling = (settings_[GameSettings::scrolling] + 1) % 3;
-      settings_[GameSettings::scrolling] = static_cast<std::uint8_t>(scrolling);
-      engine.setScrolling(scrolling);
-      engine.showMessage(scrolling == 0 ? "SCROLLING HARD" : scrolling == 1 ? "SCROLLING MEDIUM" : "SCROLLING SOFT");
-      break;
-    }
-    case f7Key:
-      paletteVariant_ = (paletteVariant_ + 1) % 3;
-      return true;
-    default:
-      return false;
-  }
-  pauseCounter_ = 0;
-  audio_->publish();
-  return true;
+void TableScreen::carryExtras(Recording& start) const {
+  runner_.carryExtras(start);
+  start.viewRow = scroll_.row();
+  start.viewFine = static_cast<std::uint16_t>(scroll_.fine());
 }
 
 bool TableScreen::startsNewGame(int code) {
-  Flow& engine = *table_;
+  Flow& engine = table();
   const bool startKey = code == enterKey || (code >= 14 && code <= 29);
-  return engine.D<0x3713>() == 255 && !ended() && !question_ && startKey && engine.CV<0x3475>() != 0 &&
+  return engine.D<0x3713>() == 255 && !ended() && !runner_.questionShown() && startKey && engine.CV<0x3475>() != 0 &&
          engine.D<0x33E3>() != 0 && engine.CV<0x3195>() != 255;
 }
 
-void TableScreen::mixAudio(float* frames, std::int32_t count) { audio_->mixAudio(frames, count); }
+void TableScreen::mixAudio(float* frames, std::int32_t count) { runner_.audio().mixAudio(frames, count); }
 
-void TableScreen::advanceMusic(double seconds) { audio_->driver().renderFor(seconds); }
+void TableScreen::advanceMusic(double seconds) { runner_.audio().driver().renderFor(seconds); }
+
+void TableScreen::setMuted(bool muted) { runner_.audio().setMuted(muted); }
 
 template <class F>
 void TableScreen::forEachColourList(F f) const {
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   const std::uint16_t lists = engine.immw<0x5912>(1);
   for (std::uint16_t i = 0; i < lists; ++i) {
     const std::uint16_t entry = engine.dataWord(static_cast<std::uint16_t>(engine.at<0x12BD>() + 2 * i));
@@ -310,7 +175,7 @@ void TableScreen::buildLamps() {
 }
 
 void TableScreen::tablePalette(Palette& palette) const {
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   std::array<std::uint8_t, 768> vga = engine.palette();
   if (paletteVariant_ != 0) {
     forEachColourList([&](int, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
@@ -323,14 +188,14 @@ void TableScreen::tablePalette(Palette& palette) const {
   }
   widenVgaPalette(vga, palette);
   if (engine.stopped()) {
-    const std::int32_t level = std::max(fade_, 0);
+    const std::int32_t level = std::max(runner_.fade(), 0);
     for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(c * level / 256);
   }
 }
 
 void TableScreen::render(PaletteFrame& frame, Palette& palette, ArtFrame* art) const {
   tablePalette(palette);
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   const std::int32_t viewRows = viewHeight();
   const std::int32_t shake = static_cast<std::int16_t>(engine.DW<0x2316>());
   const bool scrolls = mode() == ScreenMode::normal || mode() == ScreenMode::high;
@@ -342,21 +207,21 @@ void TableScreen::render(PaletteFrame& frame, Palette& palette, ArtFrame* art) c
     frame.copyRect(std::span(graphics_.picture).subspan(static_cast<std::size_t>((top + first) * tableWidth)),
                    tableWidth, 0, first, tableWidth, last - first);
   }
-  const bool pictures = art != nullptr && settings_[GameSettings::grey] == 0;
+  const bool pictures = art != nullptr && runner_.settings()[GameSettings::grey] == 0;
   if (art != nullptr) art->reset(tableFrameWidth, frame.height());
   if (pictures) fillArt(*art, top);
   drawPlunger(frame, top, pictures ? art : nullptr);
   if (!pictures) drawBall(frame, top);
   drawDisplay(frame);
   if (pictures && engine.stopped()) {
-    const float level = static_cast<float>(std::max(fade_, 0)) / 256.0f;
+    const float level = static_cast<float>(std::max(runner_.fade(), 0)) / 256.0f;
     art->fade.fill(level);
     art->tint = level;
   }
 }
 
 void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* art) const {
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   const std::int32_t width = engine.immw<0x65E9>(1);
   const std::int32_t height = engine.immw<0x6660>(1);
   const std::int32_t home = engine.immw<0x662A>(1) - displayBytes;
@@ -389,7 +254,7 @@ void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* a
 
 void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
   if (graphics_.ball.empty()) return;
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   const std::uint16_t masks = engine.seg<0x2F94>();
   const std::uint16_t cover = ballRaised_ ? 24448 : 256;
   const std::int32_t viewRows = viewHeight();
@@ -408,14 +273,14 @@ void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
 }
 
 bool TableScreen::covered(int level, std::int32_t x, std::int32_t y) const {
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   const std::uint16_t cover = level != 0 ? 24448 : 256;
   const std::uint8_t bits = engine.farByte(engine.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
   return ((bits >> (7 - x % 8)) & 1) != 0;
 }
 
 std::array<bool, 256> TableScreen::litLamps() const {
-  Flow& engine = *table_;
+  Flow& engine = *flow_;
   std::array<bool, 256> lit{};
   const auto& vga = engine.palette();
   forEachColourList([&](int list, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
@@ -441,8 +306,8 @@ std::array<bool, 256> TableScreen::litLamps() const {
 }
 
 void TableScreen::fillArt(ArtFrame& art, std::int32_t top) const {
-  Flow& engine = *table_;
-  const int t = table_->tableNumber() - 1;
+  Flow& engine = *flow_;
+  const int t = flow_->tableNumber() - 1;
   const std::int32_t viewRows = viewHeight();
   art.use(firstPlayfieldOn + t, tableWidth, tableRows);
   art.use(firstPlayfieldOff + t, tableWidth, tableRows);
@@ -556,7 +421,7 @@ void TableScreen::drawDisplay(PaletteFrame& frame) const {
     auto row = frame.pixels().subspan(static_cast<std::size_t>((first + r) * frame.width()));
     for (std::int32_t x = 0; x < std::min(frame.width(), tableWidth); ++x) {
       row[static_cast<std::size_t>(x)] =
-          table_->displayPlane(x % 4)[static_cast<std::size_t>(r * 84 + x / 4)];
+          flow_->displayPlane(x % 4)[static_cast<std::size_t>(r * 84 + x / 4)];
     }
   }
 }

@@ -21,11 +21,11 @@
 #include "render/screen_modes.h"
 #include "render/table_scroll.h"
 #include "replay/recording.h"
+#include "replay/table_runner.h"
 
 namespace lumen {
 
 class Flow;
-class TableScreenAudio;
 
 // What the screen draws that the table program holds besides its engine's
 // state: the table picture, one colour index a pixel, and the ball picture
@@ -65,26 +65,38 @@ class TableScreen {
   // A frame of the screen's size with the palette's colours: RGB, top row first.
   Bytes picture() const;
 
-  ScreenMode mode() const { return static_cast<ScreenMode>(settings_[GameSettings::screenMode] & 3); }
+  ScreenMode mode() const { return static_cast<ScreenMode>(runner_.screenMode() & 3); }
   std::int32_t frameHeight() const { return tableFrameHeight(mode()); }
   std::int32_t viewHeight() const { return tableViewRows(mode()); }
   double pixelAspect() const { return tablePixelAspect(mode()); }
 
   // The screen has ended: the table stopped and faded out, or it failed.
-  bool ended() const;
-  const std::string& errorText() const { return error_; }
+  bool ended() const { return runner_.ended(); }
+  const std::string& errorText() const { return runner_.errorText(); }
   // The settings and high scores as the table has them, and whether each
   // changed since last asked (asking clears the flag).
-  const GameSettings& settings() const { return reportedSettings_; }
-  const TableHighScores& highScores() const { return reportedScores_; }
-  bool takeSettingsChanged() { return std::exchange(settingsChanged_, false); }
-  bool takeHighScoresChanged() { return std::exchange(scoresChanged_, false); }
+  const GameSettings& settings() const { return runner_.settings(); }
+  const TableHighScores& highScores() const { return runner_.highScores(); }
+  bool takeSettingsChanged() { return runner_.takeSettingsChanged(); }
+  bool takeHighScoresChanged() { return runner_.takeHighScoresChanged(); }
 
-  // The music: advanced by the audio device's thread, or by hand without one.
+  // The recording of this screen, the one played into it (none: live), and
+  // the answer to the question whether to send its game online.
+  const Recording& recording() const { return runner_.recording(); }
+  bool gameFinished() const { return runner_.gameFinished(); }
+  void setPlayback(const Recording* playback) { runner_.setPlayback(playback); }
+  bool sendOnline() const { return runner_.sendOnline(); }
+  // The cheat, slow motion, balls and view of the table now, for the start
+  // of the next game on it.
+  void carryExtras(Recording& start) const;
+
+  // The music: advanced by the audio device's thread, or by hand without one;
+  // silent (while it keeps advancing) when the screen is filmed.
   void mixAudio(float* frames, std::int32_t count);
   void advanceMusic(double seconds);
+  void setMuted(bool muted);
 
-  Flow& table() { return *table_; }
+  Flow& table() { return *flow_; }
   const TableScroll& scroll() const { return scroll_; }
   // The lamp of each table pixel (0 for none), made when the table opens.
   const Bytes& lampMap() const { return lampMap_; }
@@ -97,17 +109,12 @@ class TableScreen {
     tablePalette(palette);
     return palette;
   }
-  std::uint32_t frames() const { return frames_; }
+  std::uint32_t frames() const { return runner_.frames(); }
 
  private:
-  void runFrame();
   void noteBall();
   // A debug line when the held flipper buttons (D 2F28 bits 0 and 1) change.
   void noteFlipperButtons();
-  void pauseMessages();
-  void onlineQuestion();
-  void bookkeeping();
-  bool optionKey(int code);
   // f(list number from 1, first colour index, component count, data offset
   // of the components) for each of the table's colour lists.
   template <class F>
@@ -124,37 +131,20 @@ class TableScreen {
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
   void drawDisplay(PaletteFrame& frame) const;
 
-  std::unique_ptr<Flow> table_;
-  // Goes before the table whose sound driver it is.
-  std::unique_ptr<TableScreenAudio> audio_;
+  TableRunner runner_;
+  Flow* flow_;  // the runner's table
   TableGraphics graphics_;
   FlipperShapes flippers_;
   Bytes lampMap_;
   // Per level, how much of the 5 x 5 pixels around each table pixel the
   // table covers the ball with (0 to 255).
   std::array<Bytes, 2> coverage_;
-  Recording recording_;
-  GameSettings settings_;
   TableScroll scroll_;
-  std::int32_t fade_ = 256;
   int paletteVariant_ = 0;
-  std::string error_;
-  std::uint32_t frames_ = 0;
-  std::array<std::vector<std::uint8_t>, 4> displayBackup_;
   std::int16_t ballX_ = 0;
   std::int16_t ballY_ = 0;
   bool ballRaised_ = false;
   std::uint8_t flipperButtons_ = 0;
-  std::int32_t pauseCounter_ = 0;
-  bool wasPaused_ = false;
-  bool question_ = false;
-  bool skipFrame_ = false;
-  bool answeredYes_ = false;
-  std::uint16_t lastHandler_ = 0;
-  GameSettings reportedSettings_;
-  TableHighScores reportedScores_{};
-  bool settingsChanged_ = false;
-  bool scoresChanged_ = false;
 };
 
 }  // namespace lumen

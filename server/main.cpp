@@ -13,6 +13,7 @@
 
 #include "app/log.h"
 #include "server/postgres_store.h"
+#include "server/replay_verifier.h"
 #include "server/service.h"
 #include "server/sqlite_store.h"
 
@@ -96,11 +97,16 @@ int main(int argc, char** argv) {
     } else {
       store = std::make_unique<lumen::SqliteStore>(options.storeFolder);
     }
-    // Replaying a run needs the table programs and a replay of the game's
-    // frames; until the service has both, runs are kept unverified.
-    lumen::NoReplayVerifier verifier;
-    if (!options.dataFolder.empty()) lumen::logInfo("table programs in " + options.dataFolder + "; runs are not replayed yet");
-    lumen::Service service(options.config, *store, verifier);
+    // Runs are replayed on the table programs of --data; without them they
+    // are kept unverified.
+    std::unique_ptr<lumen::RunVerifier> verifier;
+    if (!options.dataFolder.empty()) {
+      verifier = std::make_unique<lumen::ReplayVerifier>(options.dataFolder);
+      lumen::logInfo("runs are replayed on the table programs in " + options.dataFolder);
+    } else {
+      verifier = std::make_unique<lumen::NoReplayVerifier>();
+    }
+    lumen::Service service(options.config, *store, *verifier);
     const std::optional<int> port = service.bind(options.host, options.port);
     if (!port) {
       lumen::logError("cannot listen on " + options.host + ":" + std::to_string(options.port));

@@ -37,14 +37,20 @@ std::string recordingJson(const Recording& r) {
   }
   out += "],\"games\":[";
   for (std::size_t i = 0; i < r.games.size(); ++i) {
-    const auto& g = r.games[i];
-    out += std::string(i ? "," : "") + "{\"frame\":" + std::to_string(g.frame) + ",\"quit\":" + bool_(g.quit) +
-           ",\"scores\":[";
-    for (std::size_t s = 0; s < g.scores.size(); ++s) out += (s ? "," : "") + digitString(g.scores[s]);
-    out += "],\"initials\":" + jsonString(g.initials) + "}";
+    out += std::string(i ? "," : "") + gameResultJson(r.games[i]);
   }
   return out + "]}";
 }
+
+}  // namespace
+
+std::string gameResultJson(const GameResult& g) {
+  std::string out = "{\"frame\":" + std::to_string(g.frame) + ",\"quit\":" + bool_(g.quit) + ",\"scores\":[";
+  for (std::size_t s = 0; s < g.scores.size(); ++s) out += (s ? "," : "") + digitString(g.scores[s]);
+  return out + "],\"initials\":" + jsonString(g.initials) + "}";
+}
+
+namespace {
 
 int runReplay(std::span<const std::string> args) {
   if (args.size() != 1) {

@@ -1,8 +1,9 @@
 // tiltmania-tool run: plays a table without a window or sound for a number
 // of frames, with keys from a script, and prints where the ball is and a
 // digest of the table's memory as JSON, so that what a table does with given
-// keys can be seen, compared and kept in tests.
-#include <charconv>
+// keys can be seen, compared and kept in tests. It also plays a recording
+// file as the game would, and tells whether the game ends as recorded, and
+// writes the recording of a scripted run.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
 #include "replay/key_script.h"
+#include "replay/table_files.h"
 #include "tables/flow.h"
 #include "tools/tool_registry.h"
 
@@ -32,7 +34,8 @@ namespace {
 
 constexpr const char* usage =
     "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
-    "[--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]";
+    "[--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]] [--record OUT.RPL]\n"
+    "       tiltmania-tool run --recording FILE.RPL [--data FOLDER] [--dump FILE]";
 
 struct RunArguments {
   std::optional<std::filesystem::path> program;
@@ -47,13 +50,9 @@ struct RunArguments {
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> picture;
   std::uint8_t screenMode = 0;
+  std::optional<std::filesystem::path> recording;
+  std::optional<std::filesystem::path> record;
 };
-
-template <typename Number>
-bool readNumber(const std::string& text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 // Nothing (after a message) when the arguments are not usable.
 std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
@@ -73,6 +72,8 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
       else if (arg == "--dump") parsed.dump = value;
       else if (arg == "--high-scores") parsed.highScores = value;
       else if (arg == "--picture") parsed.picture = value;
+      else if (arg == "--recording") parsed.recording = value;
+      else if (arg == "--record") parsed.record = value;
       else if (arg == "--res") parsed.screenMode = screenModeWord(value);
       else if (arg == "--table") {
         if (!readNumber(value, parsed.table) || parsed.table < 1 || parsed.table > 4) {
@@ -94,6 +95,12 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
       return fail("unexpected argument " + arg);
     }
   }
+  if (parsed.recording) {
+    if (parsed.program || parsed.keys || parsed.picture || parsed.record || parsed.maps) {
+      return fail("--recording plays the recording's own table and keys");
+    }
+    return parsed;
+  }
   if (parsed.program.has_value() == parsed.dataFolder.has_value()) return fail("give either a PROGRAM or --data FOLDER");
   if (parsed.maps && parsed.dataFolder) return fail("--maps goes with a PROGRAM; a folder's maps are found as the game finds them");
   return parsed;
@@ -105,25 +112,8 @@ Bytes readOrThrow(const std::filesystem::path& path) {
   return *bytes;
 }
 
-// The table's program and music: the folder's files found as the game finds
-// them, or the program named and the music of its table beside it.
-std::pair<Bytes, Bytes> tableFiles(const RunArguments& args) {
-  if (args.dataFolder) {
-    const GameFiles files = makeGameFiles(*args.dataFolder);
-    return {readOrThrow(files.tableProgram(args.table - 1)), readOrThrow(files.tableMusic(args.table - 1))};
-  }
-  const std::string musicName = "TABLE" + std::to_string(args.table) + ".MOD";
-  const std::filesystem::path folder = args.program->parent_path().empty() ? "." : args.program->parent_path();
-  const std::optional<std::filesystem::path> music = findFile(folder, musicName);
-  if (!music) throw DataError("missing game file " + musicName + " in " + pathText(folder));
-  return {readOrThrow(*args.program), readOrThrow(*music)};
-}
-
-// The offset maps tables 2 to 4 play with: those of the folder as the game
-// finds them (shipped beside the programs, or matched from them), or the
-// built-in rows with those of --maps added.
-std::shared_ptr<const OffsetMaps> tableMaps(const RunArguments& args) {
-  if (args.dataFolder) return mapsFor(args.table - 1, makeGameFiles(*args.dataFolder), {});
+// The built-in offset maps with the rows of --maps added (none without).
+std::shared_ptr<const OffsetMaps> extraMaps(const RunArguments& args) {
   if (!args.maps) return nullptr;
   const Bytes rows = readOrThrow(*args.maps);
   try {
@@ -132,6 +122,20 @@ std::shared_ptr<const OffsetMaps> tableMaps(const RunArguments& args) {
   } catch (const std::invalid_argument& error) {
     throw DataError(pathText(*args.maps) + ": " + error.what());
   }
+}
+
+// Table 1 to 4's program, music and offset maps: the folder's files found as
+// the game finds them (in --data, or where the game itself would look), or
+// the program named, the music of its table beside it and the rows of --maps.
+TableFiles tableFiles(const RunArguments& args, int table) {
+  if (args.program) {
+    const std::string musicName = "TABLE" + std::to_string(table) + ".MOD";
+    const std::filesystem::path folder = args.program->parent_path().empty() ? "." : args.program->parent_path();
+    const std::optional<std::filesystem::path> music = findFile(folder, musicName);
+    if (!music) throw DataError("missing game file " + musicName + " in " + pathText(folder));
+    return {readOrThrow(*args.program), readOrThrow(*music), extraMaps(args)};
+  }
+  return readTableFiles(locateGameFiles(args.dataFolder), table - 1, perUserFolder());
 }
 
 std::string jsonText(std::string_view text) {
@@ -180,20 +184,52 @@ void writeScreenPicture(const RunArguments& args, const Bytes& program, const By
   }
 }
 
-void printResult(const RunArguments& args, HeadlessTable& table) {
+// `extra` goes before the closing brace.
+void printResult(HeadlessTable& table, const std::string& extra = "") {
   Engine& engine = table.engine();
   const std::string game = table.flow() != nullptr ? gameJson(*table.flow()) : "";
   std::printf("{\"table\": %d, \"seed\": %llu, \"frames\": %u, \"stopped\": %s, "
-              "\"ball\": {\"x\": %d, \"y\": %d, \"level\": %d}, %s\"data_sha256\": \"%s\"}\n",
-              args.table, static_cast<unsigned long long>(args.seed), table.frames(),
+              "\"ball\": {\"x\": %d, \"y\": %d, \"level\": %d}, %s\"data_sha256\": \"%s\"%s}\n",
+              table.recording().table + 1, static_cast<unsigned long long>(table.recording().seed), table.frames(),
               engine.stopped() ? "true" : "false", static_cast<std::int16_t>(engine.DW<0x2EE0>()),
               static_cast<std::int16_t>(engine.DW<0x2EE2>()), engine.D<0x331A>() != 0 ? 1 : 0, game.c_str(),
-              sha256Hex(engine.dataSegment()).c_str());
+              sha256Hex(engine.dataSegment()).c_str(), extra.c_str());
+}
+
+void dump(const RunArguments& args, HeadlessTable& table) {
+  if (args.dump && !writeFileAtomically(*args.dump, table.engine().dataSegment())) {
+    throw DataError("cannot write " + pathText(*args.dump));
+  }
+}
+
+// The recording played as the game plays it; the game it ends with, and
+// whether that is the game the recording holds.
+int playRecording(const RunArguments& args) {
+  const std::optional<Recording> recording = loadRecording(*args.recording);
+  if (!recording) {
+    std::fprintf(stderr, "not a recording this version can play: %s\n", pathText(*args.recording).c_str());
+    return 1;
+  }
+  try {
+    const TableFiles files = tableFiles(args, recording->table + 1);
+    HeadlessTable table(files.program, files.music, *recording, files.maps);
+    table.start();
+    table.play(*recording);
+    dump(args, table);
+    const std::vector<GameResult>& games = table.recording().games;
+    const std::string result = games.empty() ? "null" : gameResultJson(games.front());
+    printResult(table, ", \"result\": " + result + ", \"matches\": " + (games == recording->games ? "true" : "false"));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tiltmania-tool run: %s\n", error.what());
+    return 1;
+  }
+  return 0;
 }
 
 int runTable(std::span<const std::string> arguments) {
   const std::optional<RunArguments> args = parseArguments(arguments);
   if (!args) return 2;
+  if (args->recording) return playRecording(*args);
   std::vector<RecordingEvent> events;
   if (args->keys) {
     const std::optional<Bytes> script = readFile(*args->keys);
@@ -209,7 +245,7 @@ int runTable(std::span<const std::string> arguments) {
     }
   }
   try {
-    const auto [program, music] = tableFiles(*args);
+    const auto [program, music, maps] = tableFiles(*args, args->table);
     Recording start = defaultStart(args->table - 1, args->seed);
     start.settings[GameSettings::balls] = args->balls;
     if (args->highScores) {
@@ -217,19 +253,19 @@ int runTable(std::span<const std::string> arguments) {
       // defaults without one).
       start.highScores = highScoreBytes(readSettings(*args->highScores, std::nullopt).highScores[args->table - 1]);
     }
-    const std::shared_ptr<const OffsetMaps> maps = tableMaps(*args);
     if (args->picture) writeScreenPicture(*args, program, music, start, events, maps);
     HeadlessTable table(program, music, start, maps);
     table.start();
     table.run(events, args->frames);
-    if (args->dump && !writeFileAtomically(*args->dump, table.engine().dataSegment())) {
-      throw DataError("cannot write " + pathText(*args->dump));
+    dump(*args, table);
+    if (args->record && !writeFileAtomically(*args->record, table.recording().serialize())) {
+      throw DataError("cannot write " + pathText(*args->record));
     }
     if (args->highScores && table.flow() != nullptr &&
         !writeHighScores(*args->highScores, args->table - 1, highScoreEntries(table.flow()->highScores()))) {
       throw DataError("cannot write the high scores in " + pathText(*args->highScores));
     }
-    printResult(*args, table);
+    printResult(table);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool run: %s\n", error.what());
     return 1;
@@ -237,7 +273,7 @@ int runTable(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]]  plays a table without a window and prints the ball, the game and a digest as JSON", &runTable};
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]] [--record OUT.RPL] | run --recording FILE.RPL [--data FOLDER] [--dump FILE]  plays a table (or a recording) without a window and prints the ball, the game and a digest as JSON", &runTable};
 
 }  // namespace
 }  // namespace lumen

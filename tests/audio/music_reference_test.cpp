@@ -64,31 +64,6 @@ std::vector<double> wavMono(const std::filesystem::path& path, int* sampleRate) 
   return monoOf(bytes.data() + 44, bytes.size() - 44, bytes.size());
 }
 
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  const double meanA = std::accumulate(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), 0.0) / static_cast<double>(n);
-  const double meanB = std::accumulate(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), 0.0) / static_cast<double>(n);
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    ab += (a[i] - meanA) * (b[i] - meanB);
-    aa += (a[i] - meanA) * (a[i] - meanA);
-    bb += (b[i] - meanB) * (b[i] - meanB);
-  }
-  return ab / std::sqrt(aa * bb);
-}
-
-// Loudness: the RMS of each 20 ms.
-std::vector<double> envelope(const std::vector<double>& mono) {
-  constexpr std::size_t window = rate / 50;
-  std::vector<double> out;
-  for (std::size_t start = 0; start + window <= mono.size(); start += window) {
-    double sum = 0;
-    for (std::size_t i = start; i < start + window; ++i) sum += mono[i] * mono[i];
-    out.push_back(std::sqrt(sum / window));
-  }
-  return out;
-}
-
 void fft(std::vector<std::complex<double>>& a) {
   const std::size_t n = a.size();
   for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -199,18 +174,18 @@ TEST(MusicReference, SoundFollowsOpenmptAndXmp) {
     const auto openmptMono = monoOf(openmptBytes.data(), openmptBytes.size(), frames);
     const auto xmpMono = monoOf(xmpBytes.data(), xmpBytes.size(), frames);
 
-    const auto oursLoudness = envelope(oursMono);
-    const auto openmptLoudness = envelope(openmptMono);
-    const auto xmpLoudness = envelope(xmpMono);
+    const auto oursLoudness = test::loudnessEnvelope(oursMono, rate);
+    const auto openmptLoudness = test::loudnessEnvelope(openmptMono, rate);
+    const auto xmpLoudness = test::loudnessEnvelope(xmpMono, rate);
     const auto oursSpectrum = spectrogram(oursMono);
     const auto openmptSpectrum = spectrogram(openmptMono);
     const auto xmpSpectrum = spectrogram(xmpMono);
-    const double loudnessOpenmpt = correlation(oursLoudness, openmptLoudness);
-    const double loudnessXmp = correlation(oursLoudness, xmpLoudness);
-    const double loudnessBetween = correlation(openmptLoudness, xmpLoudness);
-    const double spectrumOpenmpt = correlation(oursSpectrum, openmptSpectrum);
-    const double spectrumXmp = correlation(oursSpectrum, xmpSpectrum);
-    const double spectrumBetween = correlation(openmptSpectrum, xmpSpectrum);
+    const double loudnessOpenmpt = test::correlation(oursLoudness, openmptLoudness);
+    const double loudnessXmp = test::correlation(oursLoudness, xmpLoudness);
+    const double loudnessBetween = test::correlation(openmptLoudness, xmpLoudness);
+    const double spectrumOpenmpt = test::correlation(oursSpectrum, openmptSpectrum);
+    const double spectrumXmp = test::correlation(oursSpectrum, xmpSpectrum);
+    const double spectrumBetween = test::correlation(openmptSpectrum, xmpSpectrum);
     std::printf("%s: loudness %.3f %.3f (references %.3f), spectrum %.3f %.3f (references %.3f)\n", reference.path,
                 loudnessOpenmpt, loudnessXmp, loudnessBetween, spectrumOpenmpt, spectrumXmp, spectrumBetween);
     // Sample for sample the players differ (where each is in a sample between
@@ -224,8 +199,8 @@ TEST(MusicReference, SoundFollowsOpenmptAndXmp) {
     EXPECT_GE(loudnessXmp, loudnessBetween - 0.01) << reference.path;
     EXPECT_GE(spectrumXmp, spectrumBetween - 0.01) << reference.path;
     if (!previousLoudness.empty()) {
-      const double otherLoudness = correlation(oursLoudness, previousLoudness);
-      const double otherSpectrum = correlation(oursSpectrum, previousSpectrum);
+      const double otherLoudness = test::correlation(oursLoudness, previousLoudness);
+      const double otherSpectrum = test::correlation(oursSpectrum, previousSpectrum);
       std::printf("  against the previous song: loudness %.3f, spectrum %.3f\n", otherLoudness, otherSpectrum);
       EXPECT_LT(otherLoudness, 0.5) << reference.path;
       EXPECT_LT(otherSpectrum, 0.5) << reference.path;

@@ -179,6 +179,7 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
     for (int i = 0; i < 3; ++i) tap(frame + 30 * i, std::to_string(30 + initials[i] - 'A'));
   };
   type(2000, "JOY");
+  tap(2900, "43");  // N: the one-player game is not sent online
   tap(3000, "f2");
   type(8500, "ANN");
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });

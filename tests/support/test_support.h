@@ -40,6 +40,11 @@ std::string shellQuote(const std::string& text);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 
+// Loudness: the RMS of each 20 ms of mono samples at `rate` a second.
+std::vector<double> loudnessEnvelope(const std::vector<double>& mono, int rate);
+// The correlation of two series over the length of the shorter.
+double correlation(const std::vector<double>& a, const std::vector<double>& b);
+
 // Deterministic pseudo-random bytes for test inputs.
 std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed);
 
