@@ -19,7 +19,7 @@ void scoreRecordAt(TableBuilder& b, std::uint16_t at, std::uint8_t scoreDigit, s
 }  // namespace
 
 // The maps of this test's Graveyard program: the known rows, and for every
-// other Carnival offset the shared code names, the place this program gives
+// other Carnival offset Graveyard's code reaches, the place this program gives
 // it. Carnival's variables that the rows do not place lie 8000 further (the
 // blink table right below the lamp states, as in Carnival), the routines
 // from C000 on, the code variables 8000 further, the segments where
@@ -28,7 +28,7 @@ std::shared_ptr<const OffsetMaps> graveyardMaps() {
   static const std::shared_ptr<const OffsetMaps> built = [] {
     auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
     std::uint16_t nextRoutine = 0xC000;
-    for (const SharedOffset& o : sharedOffsets()) {
+    for (const SharedOffset& o : offsetsReachedBy(3)) {
       if (maps->lookup(o.kind, 3, o.offset)) continue;
       switch (o.kind) {
         case OffsetKind::data: maps->dataMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
