@@ -165,6 +165,61 @@ TEST(GraveyardTest, TheNineTargetBankLightsTheScoopAward) {
   EXPECT_FALSE(t.blinking(16));
 }
 
+// Step 3681 runs the big pictures from 151 down to its argument, one a
+// frame; the pictures lie in the segment named by CW 3697.
+TEST(GraveyardTest, TheBigPicturesRunDownToTheArgumentOneAFrame) {
+  GraveyardUnderTest t;
+  constexpr std::uint8_t lit = 9;
+  constexpr std::uint8_t unlit = 3;
+  t->codeByte(static_cast<std::uint16_t>(t->R<0x4AFA>() + 1)) = lit;
+  t->codeByte(static_cast<std::uint16_t>(t->R<0x4B01>() + 1)) = unlit;
+  t->setDW<0x36FA>(t->R<0x69FC>());  // no text handler
+  const std::uint16_t pictures = 0x2000;  // a segment inside the data segment, 40 bytes a picture
+  const auto pictureByte = [&](std::uint16_t k, std::uint16_t row, std::uint16_t column) -> std::uint8_t& {
+    return t->dataByte(static_cast<std::uint16_t>(pictures + 40 * k + 5 * row + column));
+  };
+  // 0x88 lights plane 0's two byte columns, 0x22 plane 2's, 0x44 only the
+  // odd pixels, which the display does not keep.
+  pictureByte(150, 0, 0) = 0x80;
+  pictureByte(149, 0, 0) = 0x22;
+  pictureByte(149, 7, 4) = 0x88;
+  pictureByte(149, 3, 2) = 0x44;
+  t->setCodeWord(0x3697, static_cast<std::uint16_t>(Program::loadSegment + t->dataParagraph() + pictures / 16));
+  t->setDataWord(0x7100, 0x3681);
+  t->setDataWord(0x7102, 149);
+  t->setDataWord(0x7104, 0);
+  t->runSequence(0x7100);
+  EXPECT_EQ(t->dataWord(0x38FF), 0x369D);
+  auto& plane0 = t->displayPlane(0);
+  auto& plane2 = t->displayPlane(2);
+  t->displayTick();  // 151
+  EXPECT_EQ(t->codeWord(0x3699), 151);
+  EXPECT_EQ(plane0[168], unlit);
+  t->displayTick();  // 150: one dot at the top left
+  EXPECT_EQ(plane0[168], lit);
+  EXPECT_EQ(plane0[169], unlit);
+  EXPECT_EQ(plane2[168], unlit);
+  EXPECT_EQ(t->dataWord(0x38FF), 0x369D);
+  t->displayTick();  // 149, the last: the handler gives way
+  EXPECT_EQ(t->codeWord(0x3699), 149);
+  EXPECT_NE(t->dataWord(0x38FF), 0x369D);
+  EXPECT_EQ(plane0[168], unlit);
+  EXPECT_EQ(plane2[168], lit);
+  EXPECT_EQ(plane2[169], lit);
+  const std::size_t lastRow = 168 + 7 * 168 + 8;  // eighth dot row, fifth byte
+  EXPECT_EQ(plane0[lastRow], lit);
+  EXPECT_EQ(plane0[lastRow + 1], lit);
+  EXPECT_EQ(plane2[lastRow], unlit);
+  const std::size_t odd = 168 + 3 * 168 + 4;
+  for (int p : {0, 2}) {
+    EXPECT_EQ(t->displayPlane(p)[odd], unlit);
+    EXPECT_EQ(t->displayPlane(p)[odd + 1], unlit);
+  }
+  // Nothing right of the picture's ten byte columns or below its eight rows.
+  EXPECT_EQ(plane0[168 + 10], 0);
+  EXPECT_EQ(plane0[168 + 8 * 168], 0);
+}
+
 TEST(GraveyardTest, TheSkillLaneAndTheLaneGroupChooseTheHoleAward) {
   GraveyardUnderTest t;
   const std::uint8_t skill = t->dataByte(0x0211);
