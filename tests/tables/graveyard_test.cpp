@@ -342,5 +342,32 @@ TEST(GraveyardTest, ADamagedPictureRecordEndsTheTableWithAMessage) {
   }
 }
 
+// The frame-ready Graveyard: F1 starts a game through the shared flow, the
+// ball is served and the rules score while frames run.
+TEST(GraveyardTest, AGameStartsAndPlaysFramesOnTheFrameReadyTable) {
+  test::GraveyardInPlay t;
+  t.frames(10);
+  EXPECT_FALSE(t->inGame());
+  t.press(0x3B);  // F1: one player
+  t.frames(100);
+  ASSERT_FALSE(t->stopped());
+  EXPECT_TRUE(t->inGame());
+  EXPECT_EQ(t->playerCount(), 1);
+  EXPECT_EQ(t->ballNumber(), 1);
+  EXPECT_EQ(t->dataByte(0x38E7), 255);  // the flippers work once the ball is served
+  const std::uint8_t lane = t->dataByte(0x0211);
+  EXPECT_TRUE(lane >= 1 && lane <= 3);
+  t->call(0x1738);  // the ball leaves the shooter lane
+  t->call(0x103E);  // a bank target
+  t.frames(30);
+  ASSERT_FALSE(t->stopped());
+  EXPECT_EQ(t->dataByte(test::graveyardLamps + 20), 255);
+  EXPECT_EQ(t->dataByte(0x023C), 0);  // its timer has put the hit back
+  t->call(0x1C68);  // the upper hole with nothing waiting scores its record
+  t.frames(30);
+  ASSERT_FALSE(t->stopped());
+  EXPECT_NE(digitsAt(*t.table, score), "000000000000");
+}
+
 }  // namespace
 }  // namespace lumen

@@ -19,6 +19,9 @@ constexpr std::uint16_t graveyardNothing = 0x5A78;
 
 std::shared_ptr<const OffsetMaps> graveyardMaps();
 std::vector<std::uint8_t> graveyardProgram();
+// The same program with what the kernel, the display and the flow read to
+// run frames.
+std::vector<std::uint8_t> graveyardForFrames();
 
 struct GraveyardUnderTest {
   CallLog log;
@@ -29,6 +32,21 @@ struct GraveyardUnderTest {
   Graveyard* operator->() { return table.get(); }
   bool lit(std::uint16_t lamp);
   bool blinking(std::uint8_t lamp);
+};
+
+// graveyardForFrames started as the table screen starts it, with the
+// stand-in physics, songs and sound: frames run, the players keys start a
+// game.
+struct GraveyardInPlay {
+  CallLog log;
+  SoundDouble sound{log};
+  std::unique_ptr<Graveyard> table;
+
+  GraveyardInPlay();
+  Graveyard* operator->() { return table.get(); }
+  // A key pressed and released, then a frame.
+  void press(std::uint8_t scanCode);
+  void frames(int count);
 };
 
 }  // namespace lumen::test
