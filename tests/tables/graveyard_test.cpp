@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <memory>
 #include <vector>
 #include <string>
 
 #include "data/data_error.h"
+#include "engine/derived_offset_maps.h"
+#include "support/test_support.h"
 #include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tests/tables/graveyard_under_test.h"
+#include "tools/builders/demo_folder.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen {
@@ -367,6 +371,55 @@ TEST(GraveyardTest, AGameStartsAndPlaysFramesOnTheFrameReadyTable) {
   t.frames(30);
   ASSERT_FALSE(t->stopped());
   EXPECT_NE(digitsAt(*t.table, score), "000000000000");
+}
+
+// The frame-ready Graveyard played by tiltmania-tool run with a key script:
+// a game of one player, the ball launched, the flippers worked (the program
+// has no playfield: the ball flies off and the game stays on its first
+// ball, the same way every time). Its rows
+// place what "tiltmania-tool offsets" says the built-in maps lack for table
+// 4, so a lack the report missed ends the run. The same run twice gives the
+// same report.
+TEST(GraveyardTest, AScriptedGameThroughTheRunnerIsPinned) {
+  const std::string tool = test::shellQuote((test::binaryDir() / "tiltmania-tool").string());
+  std::string report;
+  ASSERT_EQ(test::runCommand(tool + " offsets", &report), 0) << report;
+  std::vector<SharedOffset> lacks;
+  const std::size_t from = report.find("table 4 (Graveyard)");
+  ASSERT_NE(from, std::string::npos) << report;
+  std::istringstream lines(report.substr(report.find('\n', from) + 1));
+  for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+    // "  KIND WORDS XXXX"
+    ASSERT_GE(line.size(), 8u) << line;
+    const std::string kind = line.substr(2, line.size() - 7);
+    const auto offset = static_cast<std::uint16_t>(std::stoul(line.substr(line.size() - 4), nullptr, 16));
+    for (const OffsetKind k : {OffsetKind::data, OffsetKind::codeVariable, OffsetKind::routine, OffsetKind::segment}) {
+      if (offsetKindWord(k) == kind) lacks.push_back({k, offset});
+    }
+  }
+  ASSERT_FALSE(lacks.empty()) << report;
+  const std::string rows = test::graveyardMapRows(lacks);
+  test::TempDir dir;
+  test::writeBytes(dir / "TABLE4.PRG",
+                   test::graveyardForFrames(combineMaps(OffsetMaps::instance(), OffsetMaps(rows))));
+  test::writeBytes(dir / "TABLE4.MOD", test::demoFile("TABLE4.MOD"));
+  test::writeBytes(dir / "rows.txt", std::vector<std::uint8_t>(rows.begin(), rows.end()));
+  const std::string script = "10 down f1\n11 up f1\n60 down plunger\n120 up plunger\n200 down left\n210 up left\n"
+                             "300 down right\n310 up right\n";
+  test::writeBytes(dir / "keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string command = tool + " run " +
+                              test::shellQuote((dir / "TABLE4.PRG").string()) + " --table 4 --maps " +
+                              test::shellQuote((dir / "rows.txt").string()) + " --keys " +
+                              test::shellQuote((dir / "keys.txt").string()) + " --frames 600 --seed 7 2>&1";
+  std::string first, second;
+  ASSERT_EQ(test::runCommand(command, &first), 0) << first;
+  ASSERT_EQ(test::runCommand(command, &second), 0) << second;
+  EXPECT_EQ(first, second);
+  for (const char* part : {"\"table\": 4, \"seed\": 7, \"frames\": 600, \"stopped\": false",
+                           "\"ball\": {\"x\": 0, \"y\": -8723, \"level\": 1}",
+                           "\"players\": 1, \"player\": 1, \"ball_number\": 1", "\"game_over\": false"}) {
+    EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
+  }
 }
 
 }  // namespace

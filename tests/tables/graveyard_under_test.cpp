@@ -1,5 +1,8 @@
 #include "tests/tables/graveyard_under_test.h"
 
+#include <cstdio>
+
+#include "engine/derived_offset_maps.h"
 #include "engine/shared_offsets.h"
 #include "tools/builders/table_builder.h"
 
@@ -18,42 +21,55 @@ void scoreRecordAt(TableBuilder& b, std::uint16_t at, std::uint8_t scoreDigit, s
 }
 }  // namespace
 
-// The maps of this test's Graveyard program: the known rows, and for every
-// other Carnival offset Graveyard's code reaches, the place this program gives
-// it. Carnival's variables that the rows do not place lie 8000 further (the
-// blink table right below the lamp states, as in Carnival), the routines
-// from C000 on, the code variables 8000 further, the segments where
-// Carnival has them.
-std::shared_ptr<const OffsetMaps> graveyardMaps() {
-  static const std::shared_ptr<const OffsetMaps> built = [] {
-    auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
-    std::uint16_t nextRoutine = 0xC000;
-    for (const SharedOffset& o : offsetsReachedBy(3)) {
-      if (maps->lookup(o.kind, 3, o.offset)) continue;
-      switch (o.kind) {
-        case OffsetKind::data: maps->dataMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
-        case OffsetKind::codeVariable:
-          maps->codeVariableMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
+// The rows of this test's Graveyard program that the built-in rows lack: for
+// every other Carnival offset Graveyard's code reaches, the place this
+// program gives it. Carnival's variables lie 8000 further (the blink table
+// right below the lamp states, as in Carnival), the routines from C000 on
+// (Graveyard's own match where Carnival's set-up and draw are), the code
+// variables 8000 further, the segments where Carnival has them.
+std::vector<SharedOffset> graveyardLacks() {
+  std::vector<SharedOffset> lacks;
+  for (const SharedOffset& o : offsetsReachedBy(3)) {
+    if (!OffsetMaps::instance().lookup(o.kind, 3, o.offset)) lacks.push_back(o);
+  }
+  return lacks;
+}
+
+std::string graveyardMapRows(const std::vector<SharedOffset>& lacks) {
+  std::string text = "# The rows of the Graveyard of the tests\n";
+  const auto row = [&](std::string_view group, std::uint16_t carnival, std::uint16_t graveyard) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%.*s %04x - - %04x\n", static_cast<int>(group.size()), group.data(), carnival,
+                  graveyard);
+    text += line;
+  };
+  std::uint16_t nextRoutine = 0xC000;
+  for (const SharedOffset& o : lacks) {
+    switch (o.kind) {
+      case OffsetKind::data:
+        row("data", o.offset, o.offset == 0x3555 ? blinkTable : static_cast<std::uint16_t>(o.offset + 0x8000));
+        break;
+      case OffsetKind::codeVariable: row("codevar", o.offset, static_cast<std::uint16_t>(o.offset + 0x8000)); break;
+      case OffsetKind::routine:
+        if (o.offset == 0x07FA || o.offset == 0x089F) {
+          row("routine", o.offset, o.offset == 0x07FA ? 0x07F4 : 0x08A4);
           break;
-        case OffsetKind::routine:
-          maps->routineMap[2][o.offset] = nextRoutine;
-          nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-          break;
-        case OffsetKind::segment: maps->commonMap[2][o.offset] = o.offset; break;
-      }
+        }
+        row("routine", o.offset, nextRoutine);
+        nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
+        break;
+      case OffsetKind::segment: row("common", o.offset, o.offset); break;
     }
-    maps->dataMap[2][0x3555] = blinkTable;
-    // Graveyard's own match stands where Carnival's set-up and draw are.
-    maps->routineMap[2][0x07FA] = 0x07F4;
-    maps->routineMap[2][0x089F] = 0x08A4;
-    return std::shared_ptr<const OffsetMaps>(maps);
-  }();
+  }
+  return text;
+}
+
+std::shared_ptr<const OffsetMaps> graveyardMaps() {
+  static const std::shared_ptr<const OffsetMaps> built =
+      std::make_shared<const OffsetMaps>(combineMaps(OffsetMaps::instance(), OffsetMaps(graveyardMapRows(graveyardLacks()))));
   return built;
 }
 
-// Graveyard's program of this test: the rules' score records (each adds 1
-// to the score and starts a sequence that does nothing), some of the game
-// data's amounts and the scoop ladder; its picture records are empty.
 namespace {
 TableBuilder graveyardBuilder() {
   TableBuilder b(3);
@@ -84,9 +100,8 @@ std::vector<std::uint8_t> graveyardProgram() { return graveyardBuilder().build()
 
 // What carnivalForFrames gives Carnival, at the places graveyardMaps gives
 // Carnival's offsets; Graveyard's own sequences do nothing.
-std::vector<std::uint8_t> graveyardForFrames() {
+std::vector<std::uint8_t> graveyardForFrames(const OffsetMaps& maps) {
   TableBuilder b = graveyardBuilder();
-  const OffsetMaps& maps = *graveyardMaps();
   const auto d = [&](std::uint16_t x) { return maps.data(3, x).value(); };
   const auto r = [&](std::uint16_t x) { return maps.routine(3, x).value(); };
   const auto plus = [](std::uint16_t x, int k) { return static_cast<std::uint16_t>(x + k); };
@@ -106,10 +121,12 @@ std::vector<std::uint8_t> graveyardForFrames() {
     b.dataWord(d(sequence), r(0x4D52)).dataWord(plus(d(sequence), 2), 1);
   }
   for (const std::uint16_t sequence : {0x1C0F, 0x1CA3, 0x1DD9, 0x203E, 0x22FC, 0x2368}) b.dataWord(sequence, nothing);
-  // The high-score table and the large digits' block (all pictures empty).
-  const std::uint16_t highScores = 0xD000;
-  const std::uint16_t pictureOffsets = 0xD100;
-  const std::uint16_t largeNumber = 0xD410;
+  // The high-score table and the large digits' block (all pictures empty),
+  // 8000 past where carnivalForPhysics has them, out of the way of the
+  // physics' data.
+  const std::uint16_t highScores = 0xF800;
+  const std::uint16_t pictureOffsets = 0xFA00;
+  const std::uint16_t largeNumber = 0xFC10;
   b.immw(r(0x6377), 1, highScores).immw(r(0x5425), 1, highScores).immw(r(0x04AF), 1, highScores);
   b.immw(r(0x05B5), 1, highScores + 47).immw(r(0x05B8), 1, highScores + 63);
   b.codeWord(static_cast<std::uint16_t>(r(0x531C) - 2), 0x0810 + 0x8300);
@@ -125,7 +142,7 @@ std::vector<std::uint8_t> graveyardForFrames() {
   return b.build();
 }
 
-GraveyardInPlay::GraveyardInPlay() : table(std::make_unique<Graveyard>(graveyardForFrames(), graveyardMaps())) {
+GraveyardInPlay::GraveyardInPlay() : table(std::make_unique<Graveyard>(graveyardForFrames(*graveyardMaps()), graveyardMaps())) {
   table->attachPhysics(std::make_unique<PhysicsDouble>(log));
   table->attachSongs(std::make_unique<SongsDouble>(log));
   table->setSoundDriver(&sound);

@@ -6,8 +6,10 @@
 // routines as the physics and the sequences do.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/shared_offsets.h"
 #include "tables/graveyard.h"
 #include "tests/engine/stand_ins.h"
 
@@ -17,11 +19,17 @@ namespace lumen::test {
 constexpr std::uint16_t graveyardLamps = 0x3B6D;
 constexpr std::uint16_t graveyardNothing = 0x5A78;
 
+// The Carnival offsets Graveyard's code (as linked here) reaches that the
+// built-in rows lack; the rows that place `lacks` in the tests' Graveyard
+// program, in the text form of engine/offset_map.txt; the maps those rows
+// for graveyardLacks make with the built-in rows.
+std::vector<SharedOffset> graveyardLacks();
+std::string graveyardMapRows(const std::vector<SharedOffset>& lacks);
 std::shared_ptr<const OffsetMaps> graveyardMaps();
 std::vector<std::uint8_t> graveyardProgram();
 // The same program with what the kernel, the display and the flow read to
-// run frames.
-std::vector<std::uint8_t> graveyardForFrames();
+// run frames, at the places `maps` give Carnival's offsets.
+std::vector<std::uint8_t> graveyardForFrames(const OffsetMaps& maps);
 
 struct GraveyardUnderTest {
   CallLog log;
