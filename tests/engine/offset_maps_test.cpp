@@ -100,7 +100,8 @@ TEST(OffsetMapsTest, TheRowsAreWellFormedAndUnique) {
 // A table is asked for the shared layers' offsets and its own rules', never
 // for another table's rules'.
 TEST(OffsetMapsTest, EachTableReachesTheSharedOffsetsAndItsOwnRulesOnly) {
-  Program program(test::TableBuilder(2).build(), 2, std::make_shared<OffsetMaps>("routine fff0 - fff0 -\nroutine fff4 - fff4 -\n"));
+  Program program(test::TableBuilder(2).build(), 2,
+                  std::make_shared<OffsetMaps>("routine fff0 - fff0 -\nroutine fff4 - fff4 -\n"));
   program.R<0xFFF0, 2>();
   program.R<0xFFF4>();
   const auto reaches = [](int table, std::uint16_t offset) {

@@ -4,6 +4,7 @@
 
 #include "engine/derived_offset_maps.h"
 #include "engine/shared_offsets.h"
+#include "tests/tables/carnival_under_test.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -142,7 +143,8 @@ std::vector<std::uint8_t> graveyardForFrames(const OffsetMaps& maps) {
   return b.build();
 }
 
-GraveyardInPlay::GraveyardInPlay() : table(std::make_unique<Graveyard>(graveyardForFrames(*graveyardMaps()), graveyardMaps())) {
+GraveyardInPlay::GraveyardInPlay()
+    : table(std::make_unique<Graveyard>(graveyardForFrames(*graveyardMaps()), graveyardMaps())) {
   table->attachPhysics(std::make_unique<PhysicsDouble>(log));
   table->attachSongs(std::make_unique<SongsDouble>(log));
   table->setSoundDriver(&sound);
@@ -150,11 +152,7 @@ GraveyardInPlay::GraveyardInPlay() : table(std::make_unique<Graveyard>(graveyard
   table->start(Engine::startBytesFromSettings({3, 1, 1, 0, 0, 0}), nullptr);
 }
 
-void GraveyardInPlay::press(std::uint8_t scanCode) {
-  table->keyboard(scanCode);
-  table->keyboard(static_cast<std::uint8_t>(scanCode | 0x80));
-  table->frame();
-}
+void GraveyardInPlay::press(std::uint8_t scanCode) { pressKey(*table, scanCode); }
 
 void GraveyardInPlay::frames(int count) {
   for (int i = 0; i < count && !table->stopped(); ++i) {
