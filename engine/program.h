@@ -70,57 +70,58 @@ class Program {
 
   // Carnival's offsets as the shared layers use them (D, DW, CV, CW, R, imm,
   // immw and the segment values). The offset is a template argument so that
-  // every offset the shared code uses is noted in the shared-offset registry.
-  template <std::uint16_t X>
+  // every offset the shared code uses is noted in the shared-offset registry;
+  // a table's own rules give their table's index as `User`.
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t at() const {
-    static_cast<void>(SharedOffsetNote<OffsetKind::data, X>::noted);
+    static_cast<void>(SharedOffsetNote<OffsetKind::data, X, User>::noted);
     return data(X);
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint8_t& D() {
-    return dataSegment_[at<X>()];
+    return dataSegment_[at<X, User>()];
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t DW() const {
-    return dataWord(at<X>());
+    return dataWord(at<X, User>());
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   void setDW(std::uint16_t value) {
-    setDataWord(at<X>(), value);
+    setDataWord(at<X, User>(), value);
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t cvAt() const {
-    static_cast<void>(SharedOffsetNote<OffsetKind::codeVariable, X>::noted);
+    static_cast<void>(SharedOffsetNote<OffsetKind::codeVariable, X, User>::noted);
     return codeVariable(X);
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint8_t& CV() {
-    return codeSegment_[cvAt<X>()];
+    return codeSegment_[cvAt<X, User>()];
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t CW() const {
-    return codeWord(cvAt<X>());
+    return codeWord(cvAt<X, User>());
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   void setCW(std::uint16_t value) {
-    setCodeWord(cvAt<X>(), value);
+    setCodeWord(cvAt<X, User>(), value);
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t R() const {
-    static_cast<void>(SharedOffsetNote<OffsetKind::routine, X>::noted);
+    static_cast<void>(SharedOffsetNote<OffsetKind::routine, X, User>::noted);
     return routine(X);
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint8_t immb(std::uint16_t k) const {
-    return codeSegment_[static_cast<std::uint16_t>(R<X>() + k)];
+    return codeSegment_[static_cast<std::uint16_t>(R<X, User>() + k)];
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t immw(std::uint16_t k) const {
-    return codeWord(static_cast<std::uint16_t>(R<X>() + k));
+    return codeWord(static_cast<std::uint16_t>(R<X, User>() + k));
   }
-  template <std::uint16_t X>
+  template <std::uint16_t X, int User = everyTable>
   std::uint16_t seg() const {
-    static_cast<void>(SharedOffsetNote<OffsetKind::segment, X>::noted);
+    static_cast<void>(SharedOffsetNote<OffsetKind::segment, X, User>::noted);
     return segment(X);
   }
 

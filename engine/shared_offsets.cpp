@@ -16,10 +16,10 @@ Registry& registry() {
 }
 }  // namespace
 
-bool noteSharedOffset(OffsetKind kind, std::uint16_t offset) {
+bool noteSharedOffset(OffsetKind kind, std::uint16_t offset, int user) {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
-  r.offsets.insert({kind, offset});
+  r.offsets.insert({kind, offset, user});
   return true;
 }
 
@@ -27,6 +27,16 @@ std::vector<SharedOffset> sharedOffsets() {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
   return {r.offsets.begin(), r.offsets.end()};
+}
+
+std::vector<SharedOffset> offsetsReachedBy(int tableIndex) {
+  std::vector<SharedOffset> reached;
+  for (const SharedOffset& o : sharedOffsets()) {
+    if (o.user != everyTable && o.user != tableIndex) continue;
+    if (!reached.empty() && reached.back().kind == o.kind && reached.back().offset == o.offset) continue;
+    reached.push_back({o.kind, o.offset});
+  }
+  return reached;
 }
 
 }  // namespace lumen

@@ -9,6 +9,9 @@
 namespace lumen {
 
 namespace {
+// Graveyard's table index, also the user its rules note for the Carnival
+// offsets they reach.
+constexpr int graveyard = 3;
 constexpr std::uint8_t digitBase = 55;
 constexpr std::uint16_t records = 0x0D02;
 constexpr std::uint16_t score = 0x4BA4;
@@ -18,7 +21,7 @@ constexpr std::array<std::uint8_t, 12> recordLamps{4, 5, 6, 26, 27, 28, 29, 30, 
 }  // namespace
 
 Graveyard::Graveyard(std::span<const std::uint8_t> file, std::shared_ptr<const OffsetMaps> maps)
-    : Flow(file, 3, std::move(maps)) {
+    : Flow(file, graveyard, std::move(maps)) {
   bindMatch();
   bindRules();
   bindSteps();
@@ -173,7 +176,7 @@ void Graveyard::matchStep() {
   font(3);
   setDw(0x3CCC, 0x23CE);
   setDw(0x3CCE, static_cast<std::uint16_t>((digit + 168) * 8));
-  setDw(0x3CCA, R<0x6CA5>());
+  setDw(0x3CCA, R<0x6CA5, graveyard>());
   if (countdown != 0) return;
   codeByte(0x08A3) = 0;
   for (std::uint16_t i = 0; i < d(0x3CE6); ++i) {
@@ -450,6 +453,44 @@ void Graveyard::bindSteps() {
     sequenceSkip(2);
   });
   bindWrapped(0x3732, [this] { d(0x0226) = static_cast<std::uint8_t>(d(0x0226) + 1); });
+  bindOwn(0x3681, [this] {
+    // The big pictures run backwards from 151 to the argument.
+    setCodeWord(0x369B, scriptArg(2));
+    setCodeWord(0x3699, 152);
+    setDw(0x38FF, 0x369D);
+    sequenceSkip(4);
+  });
+  bindOwn(0x369D, [this] {
+    const auto k = static_cast<std::uint16_t>(codeWord(0x3699) - 1);
+    setCodeWord(0x3699, k);
+    drawBigPicture(k);
+    countdown = k != codeWord(0x369B) ? 1 : 0;
+  });
+}
+
+// Big picture k: 40 bytes at 40 x k of the segment named by the code word
+// just before the step's two counters, eight rows of five bytes, each byte
+// eight pixels of a row. The display keeps only the even pixel columns
+// (planes 0 and 2), so a byte gives bits 7 and 3 to plane 0 and bits 5 and 1
+// to plane 2, two byte columns side by side. Each row is a dot row of the
+// display, from its second dot row on, at the left edge.
+void Graveyard::drawBigPicture(std::uint16_t k) {
+  const std::uint16_t segmentValue = codeWord(0x3697);
+  const std::uint8_t lit = immb<0x4AFA, graveyard>(1);
+  const std::uint8_t unlit = immb<0x4B01, graveyard>(1);
+  auto& plane0 = displayPlane(0);
+  auto& plane2 = displayPlane(2);
+  for (std::uint16_t row = 0; row < 8; ++row) {
+    for (std::uint16_t column = 0; column < 5; ++column) {
+      const std::uint8_t bits = farByte(segmentValue, static_cast<std::uint16_t>(40 * k + 5 * row + column));
+      const std::size_t at = 168 + 168 * std::size_t{row} + 2 * std::size_t{column};
+      const auto colour = [&](int bit) { return (bits >> bit & 1) != 0 ? lit : unlit; };
+      plane0[at] = colour(7);
+      plane0[at + 1] = colour(3);
+      plane2[at] = colour(5);
+      plane2[at + 1] = colour(1);
+    }
+  }
 }
 
 }  // namespace lumen

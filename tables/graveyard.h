@@ -92,6 +92,7 @@ class Graveyard : public Flow {
   bool holeAwardCheck();
   void holeAward(std::uint16_t flag, std::uint16_t lamp, std::uint16_t scoreRecord);
   void threeDigits(std::uint16_t value, std::uint16_t at);
+  void drawBigPicture(std::uint16_t k);
   void redraw(std::uint16_t lamp);
   std::uint16_t scoopStep() { return static_cast<std::uint16_t>(0x0305 + 7 * d(0x020C)); }
 

@@ -1,5 +1,6 @@
-// tiltmania-tool offsets: how much of Carnival's shared code the offset maps
-// can place in each other table, from the built-in rows or from maps derived
+// tiltmania-tool offsets: which of the Carnival offsets each other table's
+// code reaches (the shared layers and its own rules) the offset maps can
+// place in it, from the built-in rows or from maps derived
 // from a copy of the game's table programs. The offsets come from the shared
 // code itself (each access notes its offset, see engine/shared_offsets.h).
 #include <array>
@@ -42,15 +43,15 @@ void linkSharedCode() {
 
 const std::array<const char*, 3> tableNames{"Turbo Jam", "Quiz Night", "Graveyard"};
 
-// How many of the shared code's offsets each table can place, and which not.
+// How many of the Carnival offsets each table's code reaches (the shared
+// layers' and its own rules') the maps can place, and which not.
 void reportCoverage(const lumen::OffsetMaps& maps) {
-  const auto offsets = lumen::sharedOffsets();
-  std::printf("the shared code uses %zu of Carnival's offsets\n", offsets.size());
   for (int t = 1; t <= 3; ++t) {
+    const auto offsets = lumen::offsetsReachedBy(t);
     std::size_t placed = 0;
     for (const auto& o : offsets) placed += maps.lookup(o.kind, t, o.offset).has_value() ? 1 : 0;
-    std::printf("table %d (%s): %zu of %zu have a place; missing:\n", t + 1, tableNames[static_cast<std::size_t>(t - 1)],
-                placed, offsets.size());
+    std::printf("table %d (%s): its code reaches %zu of Carnival's offsets, %zu of them have a place; missing:\n",
+                t + 1, tableNames[static_cast<std::size_t>(t - 1)], offsets.size(), placed);
     for (const auto& o : offsets) {
       if (maps.lookup(o.kind, t, o.offset)) continue;
       const auto kind = lumen::offsetKindWord(o.kind);

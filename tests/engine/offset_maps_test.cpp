@@ -6,6 +6,7 @@
 
 #include "data/data_error.h"
 #include "engine/program.h"
+#include "engine/shared_offsets.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen {
@@ -94,6 +95,24 @@ TEST(OffsetMapsTest, TheRowsAreWellFormedAndUnique) {
   EXPECT_EQ(small.routine(2, 0x0018), 0x0108);  // the first range wins
   EXPECT_EQ(small.routine(2, 0x0021), 0x020C);
   EXPECT_FALSE(small.routine(1, 0x0018).has_value());
+}
+
+// A table is asked for the shared layers' offsets and its own rules', never
+// for another table's rules'.
+TEST(OffsetMapsTest, EachTableReachesTheSharedOffsetsAndItsOwnRulesOnly) {
+  Program program(test::TableBuilder(2).build(), 2,
+                  std::make_shared<OffsetMaps>("routine fff0 - fff0 -\nroutine fff4 - fff4 -\n"));
+  program.R<0xFFF0, 2>();
+  program.R<0xFFF4>();
+  const auto reaches = [](int table, std::uint16_t offset) {
+    int times = 0;
+    for (const SharedOffset& o : offsetsReachedBy(table)) times += o.kind == OffsetKind::routine && o.offset == offset;
+    return times;
+  };
+  EXPECT_EQ(reaches(2, 0xFFF0), 1);
+  EXPECT_EQ(reaches(1, 0xFFF0), 0);
+  EXPECT_EQ(reaches(3, 0xFFF0), 0);
+  for (int table = 1; table <= 3; ++table) EXPECT_EQ(reaches(table, 0xFFF4), 1) << table;
 }
 
 }  // namespace

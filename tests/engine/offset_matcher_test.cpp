@@ -339,7 +339,7 @@ TEST(DerivedOffsetMapsTest, TheToolReportsAndWritesTheDerivedRows) {
     EXPECT_NE(report.find("\ntable " + std::to_string(table.tableIndex + 1) + " ("), std::string::npos) << report;
   }
   EXPECT_NE(report.find("two answers for data " + hex4(layouts()[0].names.at("q_moody"))), std::string::npos) << report;
-  EXPECT_NE(report.find(" have a place; missing:"), std::string::npos) << report;
+  EXPECT_NE(report.find(" of them have a place; missing:"), std::string::npos) << report;
   // Every derived row and range is written, in the form of the built-in rows.
   const std::vector<std::uint8_t> bytes = test::readBytes(rows);
   const OffsetMaps written(std::string(bytes.begin(), bytes.end()));

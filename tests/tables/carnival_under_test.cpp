@@ -38,11 +38,13 @@ CarnivalUnderTest::CarnivalUnderTest(const std::vector<std::uint8_t>& program, c
   table->start(Engine::startBytesFromSettings({3, 1, 1, 0, 0, 0}), highScores);
 }
 
-void CarnivalUnderTest::press(std::uint8_t scanCode) {
-  table->keyboard(scanCode);
-  table->keyboard(static_cast<std::uint8_t>(scanCode | 0x80));
-  table->frame();
+void pressKey(Engine& engine, std::uint8_t scanCode) {
+  engine.keyboard(scanCode);
+  engine.keyboard(static_cast<std::uint8_t>(scanCode | 0x80));
+  engine.frame();
 }
+
+void CarnivalUnderTest::press(std::uint8_t scanCode) { pressKey(*table, scanCode); }
 
 void CarnivalUnderTest::frames(int count) {
   for (int i = 0; i < count && !table->stopped(); ++i) table->frame();

@@ -31,6 +31,9 @@ class FallingPhysics : public PhysicsDouble {
 void putDigits(Engine& engine, std::uint16_t at, const std::string& twelve);
 std::string digitsAt(Engine& engine, std::uint16_t at);
 
+// A key pressed and released, then a frame.
+void pressKey(Engine& engine, std::uint8_t scanCode);
+
 // The frame-ready Carnival layout with the rules' game data.
 TableBuilder carnivalProgram();
 

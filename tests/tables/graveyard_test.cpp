@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <memory>
 #include <vector>
 #include <string>
 
 #include "data/data_error.h"
+#include "engine/derived_offset_maps.h"
+#include "support/test_support.h"
 #include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tests/tables/graveyard_under_test.h"
+#include "tools/builders/demo_folder.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen {
@@ -165,6 +169,61 @@ TEST(GraveyardTest, TheNineTargetBankLightsTheScoopAward) {
   EXPECT_FALSE(t.blinking(16));
 }
 
+// Step 3681 runs the big pictures from 151 down to its argument, one a
+// frame; the pictures lie in the segment named by CW 3697.
+TEST(GraveyardTest, TheBigPicturesRunDownToTheArgumentOneAFrame) {
+  GraveyardUnderTest t;
+  constexpr std::uint8_t lit = 9;
+  constexpr std::uint8_t unlit = 3;
+  t->codeByte(static_cast<std::uint16_t>(t->R<0x4AFA>() + 1)) = lit;
+  t->codeByte(static_cast<std::uint16_t>(t->R<0x4B01>() + 1)) = unlit;
+  t->setDW<0x36FA>(t->R<0x69FC>());  // no text handler
+  const std::uint16_t pictures = 0x2000;  // a segment inside the data segment, 40 bytes a picture
+  const auto pictureByte = [&](std::uint16_t k, std::uint16_t row, std::uint16_t column) -> std::uint8_t& {
+    return t->dataByte(static_cast<std::uint16_t>(pictures + 40 * k + 5 * row + column));
+  };
+  // 0x88 lights plane 0's two byte columns, 0x22 plane 2's, 0x44 only the
+  // odd pixels, which the display does not keep.
+  pictureByte(150, 0, 0) = 0x80;
+  pictureByte(149, 0, 0) = 0x22;
+  pictureByte(149, 7, 4) = 0x88;
+  pictureByte(149, 3, 2) = 0x44;
+  t->setCodeWord(0x3697, static_cast<std::uint16_t>(Program::loadSegment + t->dataParagraph() + pictures / 16));
+  t->setDataWord(0x7100, 0x3681);
+  t->setDataWord(0x7102, 149);
+  t->setDataWord(0x7104, 0);
+  t->runSequence(0x7100);
+  EXPECT_EQ(t->dataWord(0x38FF), 0x369D);
+  auto& plane0 = t->displayPlane(0);
+  auto& plane2 = t->displayPlane(2);
+  t->displayTick();  // 151
+  EXPECT_EQ(t->codeWord(0x3699), 151);
+  EXPECT_EQ(plane0[168], unlit);
+  t->displayTick();  // 150: one dot at the top left
+  EXPECT_EQ(plane0[168], lit);
+  EXPECT_EQ(plane0[169], unlit);
+  EXPECT_EQ(plane2[168], unlit);
+  EXPECT_EQ(t->dataWord(0x38FF), 0x369D);
+  t->displayTick();  // 149, the last: the handler gives way
+  EXPECT_EQ(t->codeWord(0x3699), 149);
+  EXPECT_NE(t->dataWord(0x38FF), 0x369D);
+  EXPECT_EQ(plane0[168], unlit);
+  EXPECT_EQ(plane2[168], lit);
+  EXPECT_EQ(plane2[169], lit);
+  const std::size_t lastRow = 168 + 7 * 168 + 8;  // eighth dot row, fifth byte
+  EXPECT_EQ(plane0[lastRow], lit);
+  EXPECT_EQ(plane0[lastRow + 1], lit);
+  EXPECT_EQ(plane2[lastRow], unlit);
+  const std::size_t odd = 168 + 3 * 168 + 4;
+  for (int p : {0, 2}) {
+    EXPECT_EQ(t->displayPlane(p)[odd], unlit);
+    EXPECT_EQ(t->displayPlane(p)[odd + 1], unlit);
+  }
+  // Nothing right of the picture's ten byte columns or below its eight rows.
+  EXPECT_EQ(plane0[168 + 10], 0);
+  EXPECT_EQ(plane0[168 + 8 * 168], 0);
+}
+
 TEST(GraveyardTest, TheSkillLaneAndTheLaneGroupChooseTheHoleAward) {
   GraveyardUnderTest t;
   const std::uint8_t skill = t->dataByte(0x0211);
@@ -284,6 +343,82 @@ TEST(GraveyardTest, ADamagedPictureRecordEndsTheTableWithAMessage) {
     FAIL() << "no error";
   } catch (const DataError& e) {
     EXPECT_STREQ(e.what(), "table 4: the picture record at 1233 is damaged");
+  }
+}
+
+// The frame-ready Graveyard: F1 starts a game through the shared flow, the
+// ball is served and the rules score while frames run.
+TEST(GraveyardTest, AGameStartsAndPlaysFramesOnTheFrameReadyTable) {
+  test::GraveyardInPlay t;
+  t.frames(10);
+  EXPECT_FALSE(t->inGame());
+  t.press(0x3B);  // F1: one player
+  t.frames(100);
+  ASSERT_FALSE(t->stopped());
+  EXPECT_TRUE(t->inGame());
+  EXPECT_EQ(t->playerCount(), 1);
+  EXPECT_EQ(t->ballNumber(), 1);
+  EXPECT_EQ(t->dataByte(0x38E7), 255);  // the flippers work once the ball is served
+  const std::uint8_t lane = t->dataByte(0x0211);
+  EXPECT_TRUE(lane >= 1 && lane <= 3);
+  t->call(0x1738);  // the ball leaves the shooter lane
+  t->call(0x103E);  // a bank target
+  t.frames(30);
+  ASSERT_FALSE(t->stopped());
+  EXPECT_EQ(t->dataByte(test::graveyardLamps + 20), 255);
+  EXPECT_EQ(t->dataByte(0x023C), 0);  // its timer has put the hit back
+  t->call(0x1C68);  // the upper hole with nothing waiting scores its record
+  t.frames(30);
+  ASSERT_FALSE(t->stopped());
+  EXPECT_NE(digitsAt(*t.table, score), "000000000000");
+}
+
+// The frame-ready Graveyard played by tiltmania-tool run with a key script:
+// a game of one player, the ball launched, the flippers worked (the program
+// has no playfield: the ball flies off and the game stays on its first
+// ball, the same way every time). Its rows
+// place what "tiltmania-tool offsets" says the built-in maps lack for table
+// 4, so a lack the report missed ends the run. The same run twice gives the
+// same report.
+TEST(GraveyardTest, AScriptedGameThroughTheRunnerIsPinned) {
+  const std::string tool = test::shellQuote((test::binaryDir() / "tiltmania-tool").string());
+  std::string report;
+  ASSERT_EQ(test::runCommand(tool + " offsets", &report), 0) << report;
+  std::vector<SharedOffset> lacks;
+  const std::size_t from = report.find("table 4 (Graveyard)");
+  ASSERT_NE(from, std::string::npos) << report;
+  std::istringstream lines(report.substr(report.find('\n', from) + 1));
+  for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+    // "  KIND WORDS XXXX"
+    ASSERT_GE(line.size(), 8u) << line;
+    const std::string kind = line.substr(2, line.size() - 7);
+    const auto offset = static_cast<std::uint16_t>(std::stoul(line.substr(line.size() - 4), nullptr, 16));
+    for (const OffsetKind k : {OffsetKind::data, OffsetKind::codeVariable, OffsetKind::routine, OffsetKind::segment}) {
+      if (offsetKindWord(k) == kind) lacks.push_back({k, offset});
+    }
+  }
+  ASSERT_FALSE(lacks.empty()) << report;
+  const std::string rows = test::graveyardMapRows(lacks);
+  test::TempDir dir;
+  test::writeBytes(dir / "TABLE4.PRG",
+                   test::graveyardForFrames(combineMaps(OffsetMaps::instance(), OffsetMaps(rows))));
+  test::writeBytes(dir / "TABLE4.MOD", test::demoFile("TABLE4.MOD"));
+  test::writeBytes(dir / "rows.txt", std::vector<std::uint8_t>(rows.begin(), rows.end()));
+  const std::string script = "10 down f1\n11 up f1\n60 down plunger\n120 up plunger\n200 down left\n210 up left\n"
+                             "300 down right\n310 up right\n";
+  test::writeBytes(dir / "keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string command = tool + " run " +
+                              test::shellQuote((dir / "TABLE4.PRG").string()) + " --table 4 --maps " +
+                              test::shellQuote((dir / "rows.txt").string()) + " --keys " +
+                              test::shellQuote((dir / "keys.txt").string()) + " --frames 600 --seed 7 2>&1";
+  std::string first, second;
+  ASSERT_EQ(test::runCommand(command, &first), 0) << first;
+  ASSERT_EQ(test::runCommand(command, &second), 0) << second;
+  EXPECT_EQ(first, second);
+  for (const char* part : {"\"table\": 4, \"seed\": 7, \"frames\": 600, \"stopped\": false",
+                           "\"ball\": {\"x\": 0, \"y\": -8723, \"level\": 1}",
+                           "\"players\": 1, \"player\": 1, \"ball_number\": 1", "\"game_over\": false"}) {
+    EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
   }
 }
 

@@ -1,6 +1,10 @@
 #include "tests/tables/graveyard_under_test.h"
 
+#include <cstdio>
+
+#include "engine/derived_offset_maps.h"
 #include "engine/shared_offsets.h"
+#include "tests/tables/carnival_under_test.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -18,43 +22,57 @@ void scoreRecordAt(TableBuilder& b, std::uint16_t at, std::uint8_t scoreDigit, s
 }
 }  // namespace
 
-// The maps of this test's Graveyard program: the known rows, and for every
-// other Carnival offset the shared code names, the place this program gives
-// it. Carnival's variables that the rows do not place lie 8000 further (the
-// blink table right below the lamp states, as in Carnival), the routines
-// from C000 on, the code variables 8000 further, the segments where
-// Carnival has them.
-std::shared_ptr<const OffsetMaps> graveyardMaps() {
-  static const std::shared_ptr<const OffsetMaps> built = [] {
-    auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
-    std::uint16_t nextRoutine = 0xC000;
-    for (const SharedOffset& o : sharedOffsets()) {
-      if (maps->lookup(o.kind, 3, o.offset)) continue;
-      switch (o.kind) {
-        case OffsetKind::data: maps->dataMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
-        case OffsetKind::codeVariable:
-          maps->codeVariableMap[2][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
+// The rows of this test's Graveyard program that the built-in rows lack: for
+// every other Carnival offset Graveyard's code reaches, the place this
+// program gives it. Carnival's variables lie 8000 further (the blink table
+// right below the lamp states, as in Carnival), the routines from C000 on
+// (Graveyard's own match where Carnival's set-up and draw are), the code
+// variables 8000 further, the segments where Carnival has them.
+std::vector<SharedOffset> graveyardLacks() {
+  std::vector<SharedOffset> lacks;
+  for (const SharedOffset& o : offsetsReachedBy(3)) {
+    if (!OffsetMaps::instance().lookup(o.kind, 3, o.offset)) lacks.push_back(o);
+  }
+  return lacks;
+}
+
+std::string graveyardMapRows(const std::vector<SharedOffset>& lacks) {
+  std::string text = "# The rows of the Graveyard of the tests\n";
+  const auto row = [&](std::string_view group, std::uint16_t carnival, std::uint16_t graveyard) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%.*s %04x - - %04x\n", static_cast<int>(group.size()), group.data(), carnival,
+                  graveyard);
+    text += line;
+  };
+  std::uint16_t nextRoutine = 0xC000;
+  for (const SharedOffset& o : lacks) {
+    switch (o.kind) {
+      case OffsetKind::data:
+        row("data", o.offset, o.offset == 0x3555 ? blinkTable : static_cast<std::uint16_t>(o.offset + 0x8000));
+        break;
+      case OffsetKind::codeVariable: row("codevar", o.offset, static_cast<std::uint16_t>(o.offset + 0x8000)); break;
+      case OffsetKind::routine:
+        if (o.offset == 0x07FA || o.offset == 0x089F) {
+          row("routine", o.offset, o.offset == 0x07FA ? 0x07F4 : 0x08A4);
           break;
-        case OffsetKind::routine:
-          maps->routineMap[2][o.offset] = nextRoutine;
-          nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-          break;
-        case OffsetKind::segment: maps->commonMap[2][o.offset] = o.offset; break;
-      }
+        }
+        row("routine", o.offset, nextRoutine);
+        nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
+        break;
+      case OffsetKind::segment: row("common", o.offset, o.offset); break;
     }
-    maps->dataMap[2][0x3555] = blinkTable;
-    // Graveyard's own match stands where Carnival's set-up and draw are.
-    maps->routineMap[2][0x07FA] = 0x07F4;
-    maps->routineMap[2][0x089F] = 0x08A4;
-    return std::shared_ptr<const OffsetMaps>(maps);
-  }();
+  }
+  return text;
+}
+
+std::shared_ptr<const OffsetMaps> graveyardMaps() {
+  static const std::shared_ptr<const OffsetMaps> built =
+      std::make_shared<const OffsetMaps>(combineMaps(OffsetMaps::instance(), OffsetMaps(graveyardMapRows(graveyardLacks()))));
   return built;
 }
 
-// Graveyard's program of this test: the rules' score records (each adds 1
-// to the score and starts a sequence that does nothing), some of the game
-// data's amounts and the scoop ladder; its picture records are empty.
-std::vector<std::uint8_t> graveyardProgram() {
+namespace {
+TableBuilder graveyardBuilder() {
   TableBuilder b(3);
   b.dataWord(0x7000, nothing);  // a sequence that does nothing
   for (const std::uint16_t r : {0x033D, 0x0376, 0x048F, 0x04AB, 0x04C7, 0x0537, 0x0553, 0x056F, 0x058C, 0x05A8, 0x05C4,
@@ -75,7 +93,72 @@ std::vector<std::uint8_t> graveyardProgram() {
     b.dataWord(static_cast<std::uint16_t>(step + 3), 0x05E0);
     b.dataWord(static_cast<std::uint16_t>(step + 5), 0x0376);
   }
+  return b;
+}
+}  // namespace
+
+std::vector<std::uint8_t> graveyardProgram() { return graveyardBuilder().build(); }
+
+// What carnivalForFrames gives Carnival, at the places graveyardMaps gives
+// Carnival's offsets; Graveyard's own sequences do nothing.
+std::vector<std::uint8_t> graveyardForFrames(const OffsetMaps& maps) {
+  TableBuilder b = graveyardBuilder();
+  const auto d = [&](std::uint16_t x) { return maps.data(3, x).value(); };
+  const auto r = [&](std::uint16_t x) { return maps.routine(3, x).value(); };
+  const auto plus = [](std::uint16_t x, int k) { return static_cast<std::uint16_t>(x + k); };
+  b.immw(r(0x5B2A), 1, 50).immw(r(0x3873), 1, 50);
+  for (std::uint16_t i = 0; i < 50; ++i) b.dataWord(plus(d(0x331B), 2 * i), r(0x69FC));
+  b.dataWord(d(0x338C), r(0x69FC)).dataWord(d(0x23A7), r(0x69FC)).dataWord(d(0x36FA), r(0x69FC));
+  b.dataWord(d(0x33E7), r(0x535B));
+  b.immb(r(0x4AFA), 1, 0x0F).immb(r(0x4B01), 1, 0x01);
+  b.immw(r(0x57E1), 1, 60);
+  b.dataWord(d(0x3314), d(0x2F2C));
+  b.dataWord(d(0x0F41), 0xFFFF);
+  b.dataWord(d(0x373D), 255);
+  b.data(d(0x36E9), 255);
+  b.data(d(0x33E3), 255);  // players may be taken in attract mode
+  b.immw(r(0x05D4), 1, 67);  // the player record's size
+  for (const std::uint16_t sequence : {0x14B9, 0x17C4, 0x19D4, 0x1ADC, 0x1AEA, 0x1ACC, 0x18EA, 0x13F7, 0x4414}) {
+    b.dataWord(d(sequence), r(0x4D52)).dataWord(plus(d(sequence), 2), 1);
+  }
+  for (const std::uint16_t sequence : {0x1C0F, 0x1CA3, 0x1DD9, 0x203E, 0x22FC, 0x2368}) b.dataWord(sequence, nothing);
+  // The high-score table and the large digits' block (all pictures empty),
+  // 8000 past where carnivalForPhysics has them, out of the way of the
+  // physics' data.
+  const std::uint16_t highScores = 0xF800;
+  const std::uint16_t pictureOffsets = 0xFA00;
+  const std::uint16_t largeNumber = 0xFC10;
+  b.immw(r(0x6377), 1, highScores).immw(r(0x5425), 1, highScores).immw(r(0x04AF), 1, highScores);
+  b.immw(r(0x05B5), 1, highScores + 47).immw(r(0x05B8), 1, highScores + 63);
+  b.codeWord(static_cast<std::uint16_t>(r(0x531C) - 2), 0x0810 + 0x8300);
+  for (const std::uint16_t at : {200, 281}) {
+    b.farByte(0x8300, at, static_cast<std::uint8_t>(pictureOffsets)).farByte(0x8300, at + 1u, pictureOffsets >> 8);
+  }
+  for (const std::uint16_t k : {0, 2, 4}) {
+    const auto to = static_cast<std::uint16_t>(largeNumber + k);
+    b.farByte(0x8300, 129u + 2 * k, static_cast<std::uint8_t>(to)).farByte(0x8300, 130u + 2 * k, to >> 8);
+  }
+  b.farByte(0x8300, 1000, 0xC3);  // every digit picture: an empty picture at offset 1000
+  for (std::uint16_t c = 0; c < 256; ++c) b.dataWord(plus(pictureOffsets, 2 * c), 1000);
   return b.build();
+}
+
+GraveyardInPlay::GraveyardInPlay()
+    : table(std::make_unique<Graveyard>(graveyardForFrames(*graveyardMaps()), graveyardMaps())) {
+  table->attachPhysics(std::make_unique<PhysicsDouble>(log));
+  table->attachSongs(std::make_unique<SongsDouble>(log));
+  table->setSoundDriver(&sound);
+  table->seedRandom(1994);
+  table->start(Engine::startBytesFromSettings({3, 1, 1, 0, 0, 0}), nullptr);
+}
+
+void GraveyardInPlay::press(std::uint8_t scanCode) { pressKey(*table, scanCode); }
+
+void GraveyardInPlay::frames(int count) {
+  for (int i = 0; i < count && !table->stopped(); ++i) {
+    table->frame();
+    log.calls.clear();
+  }
 }
 
 GraveyardUnderTest::GraveyardUnderTest(const std::vector<std::uint8_t>& program)

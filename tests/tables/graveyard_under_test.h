@@ -6,8 +6,10 @@
 // routines as the physics and the sequences do.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/shared_offsets.h"
 #include "tables/graveyard.h"
 #include "tests/engine/stand_ins.h"
 
@@ -17,8 +19,17 @@ namespace lumen::test {
 constexpr std::uint16_t graveyardLamps = 0x3B6D;
 constexpr std::uint16_t graveyardNothing = 0x5A78;
 
+// The Carnival offsets Graveyard's code (as linked here) reaches that the
+// built-in rows lack; the rows that place `lacks` in the tests' Graveyard
+// program, in the text form of engine/offset_map.txt; the maps those rows
+// for graveyardLacks make with the built-in rows.
+std::vector<SharedOffset> graveyardLacks();
+std::string graveyardMapRows(const std::vector<SharedOffset>& lacks);
 std::shared_ptr<const OffsetMaps> graveyardMaps();
 std::vector<std::uint8_t> graveyardProgram();
+// The same program with what the kernel, the display and the flow read to
+// run frames, at the places `maps` give Carnival's offsets.
+std::vector<std::uint8_t> graveyardForFrames(const OffsetMaps& maps);
 
 struct GraveyardUnderTest {
   CallLog log;
@@ -29,6 +40,21 @@ struct GraveyardUnderTest {
   Graveyard* operator->() { return table.get(); }
   bool lit(std::uint16_t lamp);
   bool blinking(std::uint8_t lamp);
+};
+
+// graveyardForFrames started as the table screen starts it, with the
+// stand-in physics, songs and sound: frames run, the players keys start a
+// game.
+struct GraveyardInPlay {
+  CallLog log;
+  SoundDouble sound{log};
+  std::unique_ptr<Graveyard> table;
+
+  GraveyardInPlay();
+  Graveyard* operator->() { return table.get(); }
+  // A key pressed and released, then a frame.
+  void press(std::uint8_t scanCode);
+  void frames(int count);
 };
 
 }  // namespace lumen::test
