@@ -22,6 +22,7 @@ namespace lumen {
 namespace {
 constexpr const char* windowTitle = "Tiltmania: Lumen!";
 constexpr double stepSeconds = 1.0 / 60.0;
+constexpr std::int32_t introFrameWidth = 640;
 
 std::int64_t steadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -122,7 +123,8 @@ bool App::init() {
   onlineScores_ = std::make_unique<OnlineScores>(perUserFolder_);
   onlineScores_->start();
   // 19. The first screen.
-  if (options_.table >= 1 && options_.table <= 4 && !openTable(options_.table - 1)) return false;
+  if (options_.table >= 1 && options_.table <= 4) return openTable(options_.table - 1);
+  openIntro(options_.skipIntro ? 0 : -1);
   return true;
 }
 
@@ -155,8 +157,41 @@ Recording App::newStart() const {
   return start;
 }
 
+void App::openIntro(int start) {
+  closeTable();
+  std::optional<Bytes> program = readFile(gameFiles_->introProgram());
+  std::optional<Bytes> music = readFile(start < 0 ? gameFiles_->introMusic() : gameFiles_->menuMusic());
+  if (!program || !music) throw DataError("cannot read INTRO.PRG or its music");
+  intro_ = std::make_unique<IntroScreen>(*program, *music, settings_, highScores_, start);
+  setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
+  MusicDriver* menuMusic = &intro_->music();
+  audio_.setSource([menuMusic](float* frames, std::int32_t count) { menuMusic->render(frames, count); });
+}
+
+void App::stepIntro() {
+  const IntroScreen::Result result = intro_->step();
+  if (!audioOpened_) intro_->music().renderFor(stepSeconds);
+  switch (result.action) {
+    case IntroScreen::playTable:
+      settings_ = intro_->settings();
+      // A table that cannot be opened has shown why; the chooser comes back.
+      if (!openTable(result.table)) openIntro(result.table);
+      break;
+    case IntroScreen::storeSettings:
+      settings_ = intro_->settings();
+      if (!perUserFolder_.empty()) writeSettings(perUserFolder_, settings_);
+      break;
+    case IntroScreen::leaveProgram:
+      running_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
 bool App::openTable(int table) {
   closeTable();
+  intro_.reset();
   tableIndex_ = table & 3;
   std::optional<Bytes> program = readFile(gameFiles_->tableProgram(tableIndex_));
   std::optional<Bytes> music = readFile(gameFiles_->tableMusic(tableIndex_));
@@ -167,7 +202,7 @@ bool App::openTable(int table) {
     tableMaps_ = mapsFor(tableIndex_, *gameFiles_, perUserFolder_);
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, newStart(), tableMaps_));
   } catch (const DataError& error) {
-    // Back to the start without a table: the message is shown and the run ends.
+    // The message is shown; the caller goes back to the chooser or ends the start.
     logError(error.what());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
     return false;
@@ -183,9 +218,9 @@ void App::newGame() {
   try {
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start, tableMaps_));
   } catch (const DataError& error) {
-    // Back to the start without a screen, as when a table fails in play.
+    // Back to the chooser, as when a table fails in play.
     logError(error.what());
-    closeTable();
+    openIntro(tableIndex_);
   }
 }
 
@@ -308,6 +343,7 @@ void App::shutdown() {
   cancelHttpTransfers();
   audio_.close();
   table_.reset();
+  intro_.reset();
   // The renderer's textures and programs go while their context is there.
   renderer_.reset();
   window_.close();
@@ -321,15 +357,19 @@ void App::update(double seconds) {
   accumulator_ += seconds;
   while (accumulator_ >= stepSeconds) {
     accumulator_ -= stepSeconds;
+    if (intro_) {
+      stepIntro();
+      // A new screen, or the end: the rest of the time is for the next frame.
+      if (!intro_ || !running_) return;
+      continue;
+    }
     if (!table_) continue;
     stepTable();
     if (table_->ended()) {
-      // Until the chooser exists, leaving the table (or its failure) leaves
-      // the window without a screen.
+      // Leaving the table, or its failure, goes back to the chooser for it.
       if (table_->errorText().empty()) settings_ = table_->settings();
       logDebug("left table " + std::to_string(tableIndex_ + 1));
-      closeTable();
-      frame_ = PaletteFrame(frame_.width(), frame_.height());
+      openIntro(tableIndex_);
       return;
     }
     setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
@@ -341,6 +381,9 @@ void App::draw(double seconds) {
   if (table_) {
     setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
     table_->render(frame_, palette_);
+  } else if (intro_) {
+    setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
+    intro_->paint(frame_, palette_);
   }
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;
@@ -404,6 +447,7 @@ void App::handleKey(const SDL_Event& event) {
     return;
   }
   const int code = keyCode(event.key.key);
+  if (code != 0 && intro_) intro_->key(code, down);
   if (code == 0 || !table_) return;
   if (down && table_->startsNewGame(code)) newGame();
   if (table_) table_->key(code, down);

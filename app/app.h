@@ -17,6 +17,7 @@
 #include "audio/audio_output.h"
 #include "data/game_files.h"
 #include "data/settings.h"
+#include "menu/intro_screen.h"
 #include "online/art_set.h"
 #include "online/online_scores.h"
 #include "online/release.h"
@@ -55,8 +56,12 @@ class App {
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
   void startOnlineQueries();
-  // Replaces the current screen by table 0 to 3; false (the reason logged)
-  // when the table cannot be opened.
+  // Replaces the current screen by the menu: -1 plays the intro first, 0 to
+  // 3 opens the chooser with that table selected.
+  void openIntro(int start);
+  void stepIntro();
+  // Replaces the current screen by table 0 to 3; false (the reason logged
+  // and shown) when the table cannot be opened.
   bool openTable(int table);
   void newGame();
   void stepTable();
@@ -92,6 +97,8 @@ class App {
   bool crt_ = false;
   bool trail_ = true;
   double accumulator_ = 0.0;
+  // The menu, while it is the current screen.
+  std::unique_ptr<IntroScreen> intro_;
   // The open table, its number and its files' bytes for new games.
   std::unique_ptr<TableScreen> table_;
   int tableIndex_ = 0;
