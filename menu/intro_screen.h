@@ -66,6 +66,9 @@ class IntroScreen {
   int slide() const { return slide_; }
   int pageState() const { return pageState_; }
   std::uint16_t displayStart() const { return displayStart_; }
+  // The text box: its countdown and whether a typed text is on show.
+  int textBoxCountdown() const { return boxCountdown_; }
+  bool textBoxShowing() const { return boxShowing_; }
   bool finished() const { return finished_; }
 
  private:
