@@ -164,13 +164,20 @@ void App::openIntro(int start) {
   if (!program || !music) throw DataError("cannot read INTRO.PRG or its music");
   intro_ = std::make_unique<IntroScreen>(*program, *music, settings_, highScores_, start);
   setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
+  if (menuMusicByHand()) return;
   MusicDriver* menuMusic = &intro_->music();
   audio_.setSource([menuMusic](float* frames, std::int32_t count) { menuMusic->render(frames, count); });
 }
 
+bool App::menuMusicByHand() const {
+  // A screenshot shows the picture of a fixed number of steps: the menu's
+  // music, which times the menu, then follows the steps instead of the clock.
+  return !audioOpened_ || options_.screenshot.has_value();
+}
+
 void App::stepIntro() {
   const IntroScreen::Result result = intro_->step();
-  if (!audioOpened_) intro_->music().renderFor(stepSeconds);
+  if (menuMusicByHand()) intro_->music().renderFor(stepSeconds);
   switch (result.action) {
     case IntroScreen::playTable:
       settings_ = intro_->settings();

@@ -60,6 +60,7 @@ class App {
   // 3 opens the chooser with that table selected.
   void openIntro(int start);
   void stepIntro();
+  bool menuMusicByHand() const;
   // Replaces the current screen by table 0 to 3; false (the reason logged
   // and shown) when the table cannot be opened.
   bool openTable(int table);

@@ -25,9 +25,10 @@ constexpr std::size_t dataSegmentStart = 2048;
 // A picture of `count` plane bytes holds count x 4 pixels: whole rows of 320.
 int rowsFor(int count) { return (4 * count + pictureWidth - 1) / pictureWidth; }
 
-// Colours 0-31 a sky from dark to light, 64-95 a shaded ball, 96 a floor;
-// each picture has its own hue. The menu halves colours 0-31 into 32-63
-// itself, so those stay unused.
+// Colours 0-31 a sky from dark to light, 32-63 a shaded ball; each picture
+// has its own hue. The slides fade only their first 64 colours, and the
+// menu overwrites 32-63 of some pictures with 0-31 halved: the ball then
+// shows as the sky's darker shades.
 Bytes colourMap(int hue) {
   Bytes map(768, 0);
   const double tint[3] = {0.5 + 0.5 * std::cos(hue * 1.1), 0.5 + 0.5 * std::cos(hue * 1.1 + 2.1),
@@ -36,9 +37,8 @@ Bytes colourMap(int hue) {
     for (int c = 0; c < 3; ++c) map[3 * i + c] = static_cast<std::uint8_t>(std::lround((40 + 6 * i) * tint[c]));
   }
   for (int i = 0; i < 32; ++i) {
-    for (int c = 0; c < 3; ++c) map[3 * (64 + i) + c] = static_cast<std::uint8_t>(60 + 6 * i);
+    for (int c = 0; c < 3; ++c) map[3 * (32 + i) + c] = static_cast<std::uint8_t>(60 + 6 * i);
   }
-  for (int c = 0; c < 3; ++c) map[3 * 96 + c] = static_cast<std::uint8_t>(std::lround(30 + 50 * tint[(c + 1) % 3]));
   return map;
 }
 
@@ -50,11 +50,11 @@ Bytes pixels(int rows, int hue) {
   const double cx = 60 + 40 * hue, cy = floor - radius;
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < pictureWidth; ++x) {
-      std::uint8_t index = y >= floor ? 96 : static_cast<std::uint8_t>(31 - 31 * y / floor);
+      std::uint8_t index = y >= floor ? 0 : static_cast<std::uint8_t>(31 - 31 * y / floor);
       const double dx = x - cx, dy = y - cy;
       if (dx * dx + dy * dy < radius * radius) {
         const double light = std::hypot(dx + radius / 3, dy + radius / 3) / (1.4 * radius);
-        index = static_cast<std::uint8_t>(64 + 31 - std::min(31, static_cast<int>(31 * light)));
+        index = static_cast<std::uint8_t>(32 + 31 - std::min(31, static_cast<int>(31 * light)));
       }
       out[static_cast<std::size_t>(y * pictureWidth + x)] = index;
     }
@@ -243,13 +243,13 @@ Bytes lastSlide() {
   return planarPicture(640, 180, canvas.pixels(), map);
 }
 
-// The fourth slide: bands of sky over a floor with a plain ball.
+// The fourth slide: bands of sky over a dark floor with a plain ball.
 Bytes fourthSlide() {
   constexpr int rows = 152;
   MenuCanvas canvas(pictureWidth, rows);
   for (int y = 0; y < rows * 4 / 5; ++y) canvas.rect(0, y, pictureWidth, 1, static_cast<std::uint8_t>(31 - y / 4));
-  canvas.rect(0, rows * 4 / 5, pictureWidth, rows / 5 + 1, 96);
-  canvas.disc(200, rows * 4 / 5 - 30, 30, 80);
+  canvas.rect(0, rows * 4 / 5, pictureWidth, rows / 5 + 1, 0);
+  canvas.disc(200, rows * 4 / 5 - 30, 30, 48);
   return chunkyPicture(pictureWidth, rows, canvas.pixels(), colourMap(6));
 }
 
