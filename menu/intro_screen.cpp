@@ -315,6 +315,8 @@ std::size_t IntroScreen::chooserColours(int table) const {
 }
 
 void IntroScreen::setColours(int first, std::size_t from, int count) {
+  // Colours set straight from a picture show it unfaded.
+  artFade_ = 1.0f;
   for (int i = 0; i < 3 * count; ++i) palette_[static_cast<std::size_t>(3 * first + i)] = image_.at(from + static_cast<std::size_t>(i));
 }
 
@@ -390,9 +392,121 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top) const {
   }
 }
 
+int IntroScreen::planeColour(std::uint32_t at, int bit) const {
+  int colour = 0;
+  for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at & 0xFFFF] >> bit & 1) << p;
+  return colour;
+}
+
+// The four table lanes one above the other, each in its own 16 colours.
+void IntroScreen::tallLanes(std::uint8_t* line, int p) const {
+  for (int k = 0; k < 4; ++k) {
+    const int i = p - 12 - 120 * k;
+    if (i < 0 || i > 94) continue;
+    const bool upper = k == 0 || k == 2;
+    const std::uint32_t base = k >= 2 ? 10450 : 0;
+    const std::uint32_t from = (upper ? 23680 : 28905) + base + 55 * static_cast<std::uint32_t>(i);
+    if (!(k < 2 ? upperLane_ : lowerLane_)[static_cast<std::size_t>(i)]) return;
+    for (int x = 160; x < std::min(600, visibleWidth_); ++x) {
+      line[x] = static_cast<std::uint8_t>(64 + 16 * k + planeColour(from + static_cast<std::uint32_t>((x - 160) / 8), 7 - (x & 7)));
+    }
+  }
+}
+
+// Both high-score lists over the whole height, 18 frame rows a line.
+void IntroScreen::tallHighScores(PaletteFrame& frame) const {
+  std::uint8_t* out = frame.pixels().data();
+  const auto drawGlyph = [&](std::uint8_t character, int top, int x0) {
+    const std::uint16_t at = image_.dsWord(static_cast<std::uint16_t>(0x61ED + 2 * character));
+    if (at == 0xFFFF) return;
+    for (int k = 0; k < 14 && top + k <= 479; ++k) {
+      for (int l = 0; l < 24; ++l) {
+        const int x = x0 + l;
+        if (x > 639 || x >= visibleWidth_) break;
+        const std::uint32_t from = at + 80u * static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(l / 8);
+        const int colour = planeColour(from, 7 - (l & 7));
+        if (colour == 0) continue;
+        for (int r = 0; r < 2; ++r) out[static_cast<std::size_t>(2 * (top + k) + r) * 640 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour);
+      }
+    }
+  };
+  for (const auto& [list, first] : {std::pair<std::uint16_t, int>{0x4EFC, 24}, {0x501C, 240}}) {
+    std::uint16_t text = list;
+    for (int line = 0; line < 12; ++line) {
+      const int top = first + 18 * line;
+      int n = 0;
+      while (n < 24 && image_.ds(static_cast<std::uint16_t>(text + n)) != 0) ++n;
+      const int count = n < 24 ? n + 1 : 24;
+      const int x = n < 24 ? 371 - 9 * n : 164;
+      for (int i = 0; i < count; ++i) drawGlyph(image_.ds(static_cast<std::uint16_t>(text + i)), top, x + 18 * i);
+      text = static_cast<std::uint16_t>(text + (n < 24 ? n + 1 : 24));
+    }
+  }
+}
+
+void IntroScreen::paintTall(PaletteFrame& frame) const {
+  std::uint8_t* out = frame.pixels().data();
+  const bool atRest = (displayStart_ == 0 || displayStart_ == page1) && visibleWidth_ >= 160;
+  const int width = std::min(640, visibleWidth_);
+  for (int y = 0; y < 960; ++y) {
+    const int p = y / 2;
+    std::uint8_t* line = out + static_cast<std::size_t>(y) * 640;
+    // The left panel, its middle row stretched over the extra height.
+    const int panelRow = p <= 186 ? p : p > 427 ? p - 240 : 186;
+    const std::uint8_t bank = banksOn_ && split_ && panelRow < 115 ? 16 : 0;
+    for (int x = 0; x < std::min(160, width); ++x) {
+      std::uint32_t at = displayStart_ + 80u * static_cast<std::uint32_t>(panelRow) + static_cast<std::uint32_t>(x / 8);
+      if (atRest && x >= 16 && x < 128 && panelRow >= 95 && panelRow <= 184) {
+        at = panelStrip + 14u * static_cast<std::uint32_t>(panelRow - 95) + static_cast<std::uint32_t>((x - 16) / 8);
+      }
+      line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)) + bank);
+    }
+    if (atRest && pageState_ == 0) {
+      tallLanes(line, p);
+    } else if (atRest && pageState_ == 2) {
+      for (int x = 160; x < width && p < 40; ++x) {
+        const std::uint32_t at = (displayStart_ + 80u * static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
+        if ((art_[(at << 3) | static_cast<std::uint32_t>(x & 7)] >> 20) == 11) line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+      }
+    } else if (p >= 120 && p < 360) {
+      const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(p - 120);
+      for (int x = 160; x < width; ++x) line[x] = static_cast<std::uint8_t>(planeColour(row + static_cast<std::uint32_t>(x / 8), 7 - (x & 7)));
+    }
+  }
+  if (!atRest) return;
+  if (pageState_ == 2) tallHighScores(frame);
+  // The text box's text, large, in the stretched part of the panel.
+  for (int lineNo = 0; lineNo < 10; ++lineNo) {
+    for (int column = 0; column < 12; ++column) {
+      const std::uint8_t character = image_.at(boxTexts + ((boxText_ + 12u * static_cast<std::uint32_t>(lineNo) + static_cast<std::uint32_t>(column)) & 0xFFFF));
+      const BoxGlyph shape = boxGlyph(character);
+      for (int k = 0; k < 8; ++k) {
+        for (int l = 0; l < 8; ++l) {
+          const int x = 16 + 8 * column + l;
+          if (!(shape[static_cast<std::size_t>(k)] >> l & 1) || x >= width) continue;
+          for (int r = 0; r < 2; ++r) out[static_cast<std::size_t>(514 + 2 * (9 * lineNo + k) + r) * 640 + static_cast<std::size_t>(x)] = 0;
+        }
+      }
+    }
+  }
+}
+
 void IntroScreen::paint(PaletteFrame& frame, Palette& palette) const {
   std::fill(frame.pixels().begin(), frame.pixels().end(), 0);
-  const int top = frame.height() >= 960 ? 240 : 0;
+  widenVgaPalette(palette_, palette);
+  const bool tall = frame.height() >= 960 && frame.width() == 640;
+  if (tall && videoMode_ == 2) {
+    paintTall(frame);
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t colours = chooserColours(k);
+      for (std::size_t i = 0; i < 48; ++i) {
+        palette[static_cast<std::size_t>(3 * (64 + 16 * k)) + i] =
+            static_cast<std::uint8_t>(static_cast<float>(widenVgaComponent(image_.at(colours + i))) * artFade_);
+      }
+    }
+    return;
+  }
+  const int top = tall ? 240 : 0;
   if (videoMode_ == 0) {
     std::uint8_t* out = frame.pixels().data();
     for (int y = 0; y < 480 && top + y < frame.height(); ++y) {
@@ -405,7 +519,6 @@ void IntroScreen::paint(PaletteFrame& frame, Palette& palette) const {
   } else {
     paintPlanar(frame, top);
   }
-  widenVgaPalette(palette_, palette);
 }
 
 }  // namespace lumen

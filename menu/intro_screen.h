@@ -121,6 +121,11 @@ class IntroScreen {
   MenuTask leave(int value);
 
   void paintPlanar(PaletteFrame& frame, int top) const;
+  // The chooser spread over a 640 x 960 frame in the tall screen modes.
+  void paintTall(PaletteFrame& frame) const;
+  int planeColour(std::uint32_t at, int bit) const;
+  void tallLanes(std::uint8_t* line, int p) const;
+  void tallHighScores(PaletteFrame& frame) const;
 
   static constexpr std::uint16_t page1 = 44580;
 
@@ -139,6 +144,8 @@ class IntroScreen {
   bool banksOn_ = false;
   bool split_ = false;
   int slide_ = 0;
+  // How far the fades have brought the pictures' colours (1 unfaded).
+  float artFade_ = 1.0f;
   int pendingKey_ = 0;
   bool skip_ = false;
   Result result_;

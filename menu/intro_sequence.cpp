@@ -62,7 +62,11 @@ MenuTask IntroScreen::sequence() {
 
 MenuTask IntroScreen::fade(int n, std::size_t second, std::size_t first, int bytes) {
   std::vector<std::uint8_t> next(static_cast<std::size_t>(bytes));
+  const auto plain = [](std::size_t palette) { return palette == black || palette == white; };
   for (int s = n; s >= 1; --s) {
+    artFade_ = plain(first) && plain(second) ? 0.0f
+               : plain(first)                ? static_cast<float>(s) / static_cast<float>(n)
+                                             : static_cast<float>(n - s) / static_cast<float>(n);
     for (std::size_t i = 0; i < next.size(); ++i) {
       next[i] = static_cast<std::uint8_t>((image_.at(first + i) * (n - s) + image_.at(second + i) * s) / n);
     }
@@ -91,6 +95,7 @@ MenuTask IntroScreen::introSlides() {
   videoMode_ = 0;
   displayStart_ = 0;
   slide_ = 1;
+  artFade_ = 0.0f;
   co_await musicTick(1);
   co_await musicTick(302);
   co_await fade(20, firstSlide, black, 192);
@@ -441,6 +446,7 @@ MenuTask IntroScreen::leave(int value) {
                                                     image_.at(black + i) * (c - 80));
       palette_[i] = static_cast<std::uint8_t>(mixed / 80);
     }
+    artFade_ = static_cast<float>(c) / 80.0f;
     const int volume = c * 256 / 80;
     if (volume / 16 * 16 != level) {
       level = volume / 16 * 16;
