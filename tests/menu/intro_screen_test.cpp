@@ -234,6 +234,34 @@ TEST(IntroScreen, StartingWithTheSecondPairRevealsItFirst) {
   }
 }
 
+TEST(IntroScreen, TheTallChooserStretchesThePanelAndShowsFourLanes) {
+  GameSettings tall;
+  tall[GameSettings::screenMode] = 3;
+  Menu menu(0, test::demoFile("INTRO.PRG"), tall);
+  ASSERT_EQ(menu.screen.modeByte(), 3);
+  menu.toRevealedChooser();
+  PaletteFrame frame(640, 960);
+  Palette palette{};
+  menu.screen.paint(frame, palette);
+  const auto pixel = [&](int x, int y) { return frame.pixels()[static_cast<std::size_t>(y * 640 + x)]; };
+  // The panel's row 186 fills frame rows 374 to 855.
+  for (int y = 374; y <= 855; ++y) {
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(pixel(x, y), pixel(x, 372)) << x << "," << y;
+  }
+  // Each table's lane in its own 16 colours, from that table's colour map.
+  const IntroImage& image = menu.screen.image();
+  for (int k = 0; k < 4; ++k) {
+    const int colour = pixel(162, 2 * (12 + 120 * k + 50));
+    EXPECT_GE(colour, 64 + 16 * k) << k;
+    EXPECT_LT(colour, 80 + 16 * k) << k;
+    const std::size_t map = std::size_t{image.dsWord(static_cast<std::uint16_t>(0x58A4 + 2 * k))} * 16 +
+                            image.dsWord(static_cast<std::uint16_t>(0x58B2 + 2 * k));
+    for (std::size_t i = 0; i < 48; ++i) {
+      EXPECT_EQ(palette[3 * static_cast<std::size_t>(64 + 16 * k) + i], widenVgaComponent(image.at(map + i))) << k;
+    }
+  }
+}
+
 TEST(IntroScreen, TheOptionsPageChangesAndStoresTheSettings) {
   Menu menu(0);
   menu.toRevealedChooser();

@@ -125,9 +125,11 @@ TEST_F(IntroWindow, ScreenshotsShowTheMenusOwnPicture) {
 TEST_F(IntroWindow, TheOptionsPageChangesAndKeepsTheSettings) {
   // The options page after 5, down and enter: the angle line shows HIGHER.
   {
-    const PngImage picture = shot("--skip-intro", 900, {{3s, "5"}, {7s, "Down"}, {9s, "Return"}});
+    // Keys seconds apart, so that each is read before the next comes even
+    // on a busy machine.
+    const PngImage picture = shot("--skip-intro", 1200, {{3s, "5"}, {8s, "Down"}, {12s, "Return"}});
     auto screen = menu(0);
-    run(*screen, 900, {{200, f5}, {500, down}, {600, enter}});
+    run(*screen, 1200, {{200, f5}, {500, down}, {700, enter}});
     ASSERT_EQ(optionLabel(screen->image(), 1), "HIGHER");
     // The text box on the left panel runs on its own time.
     EXPECT_EQ(differing(picture, *screen, 160), 0);
