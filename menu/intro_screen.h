@@ -105,6 +105,7 @@ class IntroScreen {
   void showPage(int page) { displayStart_ = page ? page1 : 0; }
 
   void textBoxStep();
+  void backToTables();
   void loadStartPictures();
 
   MenuTask sequence();

@@ -278,6 +278,15 @@ MenuTask IntroScreen::lanes(bool reveal, std::uint16_t base) {
   }
 }
 
+void IntroScreen::backToTables() {
+  // The right parts of both pages blank, the table list's banks back.
+  blankRows(240, 55, 20);
+  blankRows(240, 55, 44600);
+  showPage(0);
+  split_ = true;
+  pageState_ = 0;
+}
+
 MenuTask IntroScreen::showTextPage() {
   co_await lanes(false, 0);
   setColours(0, chooserColours(0), 16);
@@ -334,11 +343,7 @@ MenuTask IntroScreen::showTextPage() {
 
   showPage(1);
   co_await textFadeDown(20);
-  blankRows(240, 55, 20);
-  blankRows(240, 55, 44600);
-  showPage(0);
-  split_ = true;
-  pageState_ = 0;
+  backToTables();
 }
 
 MenuTask IntroScreen::optionsPage() {
@@ -376,11 +381,7 @@ MenuTask IntroScreen::optionsPage() {
   pageText(optionsText, 14);
   showPage(1);
   co_await textFadeDown(40);
-  blankRows(240, 55, 20);
-  blankRows(240, 55, 44600);
-  showPage(0);
-  split_ = true;
-  pageState_ = 0;
+  backToTables();
   if (settings() != opened) result_ = {storeSettings, 0};
 }
 
