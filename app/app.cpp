@@ -164,6 +164,7 @@ void App::openIntro(int start) {
   if (!program || !music) throw DataError("cannot read INTRO.PRG or its music");
   intro_ = std::make_unique<IntroScreen>(*program, *music, settings_, highScores_, start);
   setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
+  logDebug(start < 0 ? std::string("opened the intro") : "opened the chooser for table " + std::to_string(start + 1));
   if (menuMusicByHand()) return;
   MusicDriver* menuMusic = &intro_->music();
   audio_.setSource([menuMusic](float* frames, std::int32_t count) { menuMusic->render(frames, count); });

@@ -22,6 +22,16 @@ using namespace std::chrono_literals;
 
 constexpr int f5 = 18, down = 8, enter = 12;
 
+// Focuses the window and presses the key; focusing fails now and then on a
+// busy display, and is tried again.
+void press(const std::string& window, const std::string& key) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (test::runCommand("xdotool windowfocus " + window + " && xdotool key " + key) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ADD_FAILURE() << "cannot press " << key;
+}
+
 class IntroWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -42,18 +52,21 @@ class IntroWindow : public testing::Test {
                 const std::vector<std::pair<std::chrono::milliseconds, std::string>>& keys = {}) const {
     const auto path = home_ / "shot.png";
     std::filesystem::remove(path);
-    test::RunningProgram run(game(arguments + " --screenshot-frame " + std::to_string(frame) + " --screenshot " +
-                                  test::shellQuote(path.string())));
+    test::RunningProgram run(game(arguments + " --verbose --screenshot-frame " + std::to_string(frame) +
+                                  " --screenshot " + test::shellQuote(path.string())));
     if (!keys.empty()) {
+      // Keys count from the moment the menu is there to take them.
       const auto window = test::waitForWindow("Tiltmania: Lumen!", 30s);
       EXPECT_TRUE(window) << run.log();
+      EXPECT_TRUE(run.waitForLog("opened the ", 60s)) << run.log();
       const auto start = std::chrono::steady_clock::now();
       for (const auto& [at, key] : keys) {
         std::this_thread::sleep_until(start + at);
-        if (window) test::pressKey(*window, key);
+        if (window) press(*window, key);
       }
     }
-    EXPECT_EQ(run.waitForExit(90s), 0) << run.log();
+    // A busy machine draws fewer frames a second.
+    EXPECT_EQ(run.waitForExit(300s), 0) << run.log();
     return readPng(path);
   }
 
@@ -138,13 +151,14 @@ TEST_F(IntroWindow, TheOptionsPageChangesAndKeepsTheSettings) {
   // Three balls instead of five, kept when the page closes.
   const auto settingsFile = home_ / "Lumen" / "Tiltmania" / "PINBALL.CFG";
   {
-    test::RunningProgram play(game("--skip-intro"));
+    test::RunningProgram play(game("--skip-intro --verbose"));
     const auto window = test::waitForWindow("Tiltmania: Lumen!", 30s);
     ASSERT_TRUE(window) << play.log();
+    ASSERT_TRUE(play.waitForLog("opened the chooser for table 1", 60s)) << play.log();
     for (const auto& [wait, key] : std::vector<std::pair<std::chrono::milliseconds, std::string>>{
              {3s, "5"}, {4s, "Return"}, {2s, "Escape"}, {3s, "Escape"}}) {
       std::this_thread::sleep_for(wait);
-      test::pressKey(*window, key);
+      press(*window, key);
     }
     EXPECT_EQ(play.waitForExit(30s), 0) << play.log();
   }
@@ -170,17 +184,19 @@ TEST_F(IntroWindow, TheDemoTableOpensAndLeadsBackToTheChooser) {
   test::RunningProgram play(game("--skip-intro --verbose"));
   const auto window = test::waitForWindow("Tiltmania: Lumen!", 30s);
   ASSERT_TRUE(window) << play.log();
+  ASSERT_TRUE(play.waitForLog("opened the chooser for table 1", 60s)) << play.log();
   std::this_thread::sleep_for(2s);
-  test::pressKey(*window, "1");
+  press(*window, "1");
   ASSERT_TRUE(play.waitForLog("opened table 1", 20s)) << play.log();
   std::this_thread::sleep_for(2s);
   for (const char* key : {"F1", "p", "Escape", "y"}) {
-    test::pressKey(*window, key);
+    press(*window, key);
     std::this_thread::sleep_for(700ms);
   }
   ASSERT_TRUE(play.waitForLog("left table 1", 20s)) << play.log();
+  ASSERT_TRUE(play.waitForLog("opened the chooser for table 1", 20s)) << play.log();
   std::this_thread::sleep_for(3s);
-  test::pressKey(*window, "Escape");
+  press(*window, "Escape");
   EXPECT_EQ(play.waitForExit(30s), 0) << play.log();
 }
 
