@@ -25,6 +25,7 @@ namespace lumen {
 namespace {
 constexpr const char* windowTitle = "Tiltmania: Lumen!";
 constexpr double stepSeconds = 1.0 / 60.0;
+constexpr std::int32_t introFrameWidth = 640;
 
 std::int64_t steadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -126,11 +127,12 @@ bool App::init() {
   onlineScores_ = std::make_unique<OnlineScores>(perUserFolder_);
   onlineScores_->start();
   // 19. The first screen: the first recording of the command line that
-  // plays, else the table asked for.
+  // plays, else the table asked for, else the intro.
   while (nextRecording_ < options_.recordings.size()) {
     if (playRecording(options_.recordings[nextRecording_++])) return true;
   }
-  if (options_.table >= 1 && options_.table <= 4 && !openTable(options_.table - 1)) return false;
+  if (options_.table >= 1 && options_.table <= 4) return openTable(options_.table - 1);
+  openIntro(options_.skipIntro ? 0 : -1);
   return true;
 }
 
@@ -163,6 +165,46 @@ Recording App::newStart(int table) const {
   return start;
 }
 
+void App::openIntro(int start) {
+  closeTable();
+  std::optional<Bytes> program = readFile(gameFiles_->introProgram());
+  std::optional<Bytes> music = readFile(start < 0 ? gameFiles_->introMusic() : gameFiles_->menuMusic());
+  if (!program || !music) throw DataError("cannot read INTRO.PRG or its music");
+  intro_ = std::make_unique<IntroScreen>(*program, *music, settings_, highScores_, start);
+  setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
+  logDebug(start < 0 ? std::string("opened the intro") : "opened the chooser for table " + std::to_string(start + 1));
+  if (menuMusicByHand()) return;
+  MusicDriver* menuMusic = &intro_->music();
+  audio_.setSource([menuMusic](float* frames, std::int32_t count) { menuMusic->render(frames, count); });
+}
+
+bool App::menuMusicByHand() const {
+  // A screenshot shows the picture of a fixed number of steps: the menu's
+  // music, which times the menu, then follows the steps instead of the clock.
+  return !audioOpened_ || options_.screenshot.has_value();
+}
+
+void App::stepIntro() {
+  const IntroScreen::Result result = intro_->step();
+  if (menuMusicByHand()) intro_->music().renderFor(stepSeconds);
+  switch (result.action) {
+    case IntroScreen::playTable:
+      settings_ = intro_->settings();
+      // A table that cannot be opened has shown why; the chooser comes back.
+      if (!openTable(result.table)) openIntro(result.table);
+      break;
+    case IntroScreen::storeSettings:
+      settings_ = intro_->settings();
+      if (!perUserFolder_.empty()) writeSettings(perUserFolder_, settings_);
+      break;
+    case IntroScreen::leaveProgram:
+      running_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
 bool App::openTable(int table, const Recording* recording) {
   const int index = table & 3;
   std::unique_ptr<TableScreen> screen;
@@ -180,12 +222,14 @@ bool App::openTable(int table, const Recording* recording) {
     if (recording != nullptr) played = *recording;
   } catch (const DataError& error) {
     logError(error.what());
-    // Without a recording this is the start's table: its message is shown
-    // and the run ends. A recording that cannot be played is only logged.
+    // Without a recording its message is shown, and the caller goes back to
+    // the chooser or ends the start. A recording that cannot be played is
+    // only logged.
     if (recording == nullptr) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
     return false;
   }
   closeTable();
+  intro_.reset();
   playback_ = std::move(played);
   replaceTable(std::move(screen));
   playing_ = fromRecording_ = recordingSaved_ = playback_.has_value();
@@ -204,7 +248,8 @@ void App::leaveTable() {
   logDebug("left table " + std::to_string(tableIndex_ + 1));
   closeTable();
   playing_ = fromRecording_ = recordingSaved_ = false;
-  frame_ = PaletteFrame(frame_.width(), frame_.height());
+  // Leaving a table, or its failure, goes back to the chooser for it.
+  openIntro(tableIndex_);
 }
 
 bool App::playRecording(const std::filesystem::path& path) {
@@ -312,9 +357,9 @@ void App::newGame() {
   try {
     replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start, tableMaps_));
   } catch (const DataError& error) {
-    // Back to the start without a screen, as when a table fails in play.
+    // Back to the chooser, as when a table fails in play.
     logError(error.what());
-    closeTable();
+    openIntro(tableIndex_);
   }
 }
 
@@ -459,6 +504,7 @@ void App::shutdown() {
   cancelHttpTransfers();
   audio_.close();
   table_.reset();
+  intro_.reset();
   // The renderer's textures and programs go while their context is there.
   renderer_.reset();
   window_.close();
@@ -472,6 +518,12 @@ void App::update(double seconds) {
   accumulator_ += seconds;
   while (accumulator_ >= stepSeconds) {
     accumulator_ -= stepSeconds;
+    if (intro_) {
+      stepIntro();
+      // A new screen, or the end: the rest of the time is for the next frame.
+      if (!intro_ || !running_) return;
+      continue;
+    }
     if (!table_) continue;
     if (!stepTable()) return;
     if (table_->ended()) {
@@ -492,6 +544,9 @@ void App::draw(double seconds) {
     art_.trail = trail_;
     table_->render(frame_, palette_, pictures ? &art_ : nullptr);
     artShown = pictures;
+  } else if (intro_) {
+    setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
+    intro_->paint(frame_, palette_);
   }
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;
@@ -560,6 +615,7 @@ void App::handleKey(const SDL_Event& event) {
     return;
   }
   const int code = keyCode(event.key.key);
+  if (code != 0 && intro_) intro_->key(code, down);
   if (code == 0 || !table_) return;
   if (playing_) {
     // A recording plays on its own: Escape leaves it, other keys do nothing.

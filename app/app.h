@@ -17,6 +17,7 @@
 #include "audio/audio_output.h"
 #include "data/game_files.h"
 #include "data/settings.h"
+#include "menu/intro_screen.h"
 #include "online/art_set.h"
 #include "online/online_scores.h"
 #include "online/release.h"
@@ -62,6 +63,11 @@ class App {
   void setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect);
   void takeScreenshot();
   void startOnlineQueries();
+  // Replaces the current screen by the menu: -1 plays the intro first, 0 to
+  // 3 opens the chooser with that table selected.
+  void openIntro(int start);
+  void stepIntro();
+  bool menuMusicByHand() const;
   // Replaces the current screen by table 0 to 3, started from `recording`
   // (played into it) when one is given; false (the reason logged) when the
   // table cannot be opened.
@@ -118,6 +124,8 @@ class App {
   // The flippers whose sprites came from picture files.
   std::uint8_t fileFlippers_ = 0;
   double accumulator_ = 0.0;
+  // The menu, while it is the current screen.
+  std::unique_ptr<IntroScreen> intro_;
   // The open table, its number and its files' bytes for new games.
   std::unique_ptr<TableScreen> table_;
   int tableIndex_ = 0;

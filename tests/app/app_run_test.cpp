@@ -9,6 +9,7 @@
 #include "render/png.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "tools/builders/demo_folder.h"
 
 namespace lumen {
 namespace {
@@ -35,10 +36,12 @@ class GameRun : public testing::Test {
   void putGameFiles() {
     const auto folder = perUser() / "TILTMANIA";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"INTRO.PRG", "TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "MOD2.MOD",
-                             "TABLE1.MOD", "TABLE2.MOD", "TABLE3.MOD", "TABLE4.MOD", "INTRO.MOD"}) {
+    for (const char* name : {"TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "TABLE1.MOD", "TABLE2.MOD",
+                             "TABLE3.MOD", "TABLE4.MOD"}) {
       test::writeBytes(folder / name, {'x'});
     }
+    // The game starts in the menu, which must be playable.
+    for (const char* name : {"INTRO.PRG", "INTRO.MOD", "MOD2.MOD"}) test::writeBytes(folder / name, test::demoFile(name));
   }
 
   std::string switchFile(const char* name) const {
@@ -118,10 +121,11 @@ TEST_F(GameRun, OversizedScaleFitsTheDisplay) {
 TEST_F(GameRun, WithoutAPerUserFolderWritesNothing) {
   const auto data = dir_ / "pinball";
   std::filesystem::create_directories(data);
-  for (const char* name : {"INTRO.PRG", "TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "MOD2.MOD",
-                           "TABLE1.MOD", "TABLE2.MOD", "TABLE3.MOD", "TABLE4.MOD", "INTRO.MOD"}) {
+  for (const char* name : {"TABLE1.PRG", "TABLE2.PRG", "TABLE3.PRG", "TABLE4.PRG", "TABLE1.MOD", "TABLE2.MOD",
+                           "TABLE3.MOD", "TABLE4.MOD"}) {
     test::writeBytes(data / name, {'x'});
   }
+  for (const char* name : {"INTRO.PRG", "INTRO.MOD", "MOD2.MOD"}) test::writeBytes(data / name, test::demoFile(name));
   test::writeBytes(dir_ / "home", {});
   test::RunningProgram game("env -C " + test::shellQuote(data.string()) +
                             " -u XDG_DATA_HOME ASAN_OPTIONS=detect_leaks=0 SDL_AUDIO_DRIVER=dummy HOME=" +

@@ -81,4 +81,18 @@ Bytes chunkyPicture(int width, int height, const Bytes& pixels, const Bytes& col
                        {"BODY", packRows(pixels, static_cast<std::size_t>(width))}});
 }
 
+Bytes planarPicture(int width, int height, const Bytes& pixels, const Bytes& colourMap) {
+  const auto rowBytes = static_cast<std::size_t>(width / 8);
+  Bytes planes(rowBytes * 4 * static_cast<std::size_t>(height), 0);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+      const std::uint8_t index = pixels[y * static_cast<std::size_t>(width) + x];
+      for (std::size_t p = 0; p < 4; ++p) {
+        if (index >> p & 1) planes[(4 * y + p) * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+      }
+    }
+  }
+  return form("ILBM", {{"BMHD", bmhd(width, height, 4, 0, 1)}, {"CMAP", colourMap}, {"BODY", packRows(planes, rowBytes)}});
+}
+
 }  // namespace lumen::test

@@ -25,4 +25,9 @@ Bytes packRows(const Bytes& rows, std::size_t stride);
 // holds width x height indices (width even), `colourMap` 3 bytes a colour.
 Bytes chunkyPicture(int width, int height, const Bytes& pixels, const Bytes& colourMap);
 
+// A packed 16-colour planar picture ("ILBM", four planes, no mask) with its
+// colour map: `pixels` holds width x height indices 0-15 (width a multiple
+// of 8); each plane row is packed by itself.
+Bytes planarPicture(int width, int height, const Bytes& pixels, const Bytes& colourMap);
+
 }  // namespace lumen::test

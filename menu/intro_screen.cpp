@@ -1,0 +1,524 @@
+#include "menu/intro_screen.h"
+
+#include <algorithm>
+
+#include "app/key_codes.h"
+#include "data/data_error.h"
+#include "menu/box_font.h"
+
+namespace lumen {
+
+namespace {
+
+constexpr std::size_t planeSize = 65536;
+constexpr std::size_t artSize = planeSize * 8;
+// The text box: its typed characters start here in the image, and its
+// panel is kept as a strip of 14 bytes a row from this plane offset.
+constexpr std::size_t boxTexts = 222400;
+constexpr std::uint32_t panelStrip = 64276;
+
+int scanCode(int code) {
+  switch (code) {
+    case 7: return 57;
+    case 8: return 80;
+    case 9: return 72;
+    case 10: return 75;
+    case 11: return 77;
+    case 12: return 28;
+    case 13: return 1;
+    default: break;
+  }
+  if (code >= 14 && code <= 21) return code + 45;
+  if (code >= 22 && code <= 26) return code + 37;
+  if (code >= 30 && code <= 55) {
+    const ScanCodes letter(code, true);
+    return letter.bytes()[0];
+  }
+  return 0;
+}
+
+// The box font keeps the leftmost pixel in bit 0, the planes in bit 7.
+std::uint8_t mirrored(std::uint8_t bits) {
+  std::uint8_t out = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (bits & (1u << i)) out = static_cast<std::uint8_t>(out | (0x80u >> i));
+  }
+  return out;
+}
+
+}  // namespace
+
+IntroScreen::IntroScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music,
+                         const GameSettings& settings, const HighScores& scores, int start)
+    : image_(program), art_(artSize, 0), music_(std::make_unique<MusicDriver>(48000)), start_(start) {
+  for (Bytes& plane : planes_) plane.assign(planeSize, 0);
+  if (!music_->load(music.data(), music.size())) throw DataError("the menu's music is not a module");
+  music_->start();
+  writeSettingsTexts(image_, settings, scores);
+  main_ = sequence();
+  resume_ = main_.handle();
+}
+
+int IntroScreen::modeByte() const { return image_.ds(optionBytes + 4); }
+
+void IntroScreen::key(int code, bool down) {
+  if (!down) return;
+  if (const int scan = scanCode(code)) pendingKey_ = scan;
+}
+
+int IntroScreen::takeKey() { return std::exchange(pendingKey_, 0); }
+
+IntroScreen::Wait IntroScreen::steps(int n, bool spaceEnds) {
+  wakeStep_ = stepNumber_ + static_cast<std::uint64_t>(n);
+  wakeTick_ = -1;
+  spaceEnds_ = spaceEnds;
+  return Wait{*this};
+}
+
+IntroScreen::Wait IntroScreen::musicTick(std::uint32_t tick) {
+  wakeTick_ = tick;
+  spaceEnds_ = true;
+  return Wait{*this};
+}
+
+bool IntroScreen::waitOver() {
+  if (spaceEnds_ && pendingKey_ == 57) {
+    pendingKey_ = 0;
+    skip_ = true;
+    return true;
+  }
+  if (wakeTick_ >= 0) return music_->tickCount() > static_cast<std::uint32_t>(wakeTick_);
+  return stepNumber_ >= wakeStep_;
+}
+
+IntroScreen::Result IntroScreen::step() {
+  if (finished_) return {};
+  if (reveal_ != 0) visibleWidth_ = reveal_ / 4 * 8;
+  if (boxOn_) textBoxStep();
+  ++stepNumber_;
+  if (resume_ && waitOver()) {
+    wakeTick_ = -1;
+    std::exchange(resume_, {}).resume();
+  }
+  if (main_.done()) {
+    finished_ = true;
+    if (main_.error()) std::rethrow_exception(main_.error());
+  }
+  if (countdown_ >= 0) displayStart_ = static_cast<std::uint16_t>(countdown_--);
+  return std::exchange(result_, Result{});
+}
+
+// ---- Pictures ----
+
+std::uint32_t IntroScreen::findChunk(std::uint16_t paragraph, const char* tag) const {
+  const std::size_t base = std::size_t{paragraph} * 16;
+  for (std::uint32_t i = 0; i < 50000; ++i) {
+    bool match = true;
+    for (std::size_t j = 0; j < 4 && match; ++j) match = image_.at(base + i + j) == static_cast<std::uint8_t>(tag[j]);
+    if (match) return i + 4;
+  }
+  throw DataError(std::string("a picture of the menu's has no ") + tag);
+}
+
+std::uint32_t IntroScreen::colourMap(std::uint16_t paragraph, std::uint32_t sizeField, bool halveFirst) {
+  const std::size_t base = std::size_t{paragraph} * 16 + sizeField;
+  const std::uint32_t size = static_cast<std::uint32_t>(image_.at(base + 2) << 8 | image_.at(base + 3));
+  const std::size_t data = base + 4;
+  if (halveFirst) {
+    for (std::size_t i = 0; i < 96; ++i) image_.at(data + 96 + i) = image_.at(data + i) >> 1;
+  }
+  for (std::uint32_t i = 0; i < size; ++i) image_.at(data + i) /= 4;
+  return sizeField + 4;
+}
+
+// ByteRun1 runs from image offset `in`; `put` takes each byte, and the
+// unpacking stops after the first run for which `done` holds, or when the
+// image has been read once through.
+void IntroScreen::unpackRuns(std::size_t& in, std::size_t& budget, const auto& put, const auto& done) {
+  while (budget > 0) {
+    const std::uint8_t control = image_.at(in++);
+    --budget;
+    if (control < 128) {
+      for (int i = 0; i <= control && budget > 0; ++i, --budget) put(image_.at(in++));
+    } else if (control > 128 && budget > 0) {
+      const std::uint8_t value = image_.at(in++);
+      --budget;
+      for (int i = 0; i < 257 - control; ++i) put(value);
+    }
+    if (done()) return;
+  }
+}
+
+std::uint32_t IntroScreen::loadChunky(std::uint16_t paragraph, int firstRow, int count) {
+  findChunk(paragraph, "PBM ");
+  const std::uint32_t map = colourMap(paragraph, findChunk(paragraph, "CMAP"), count == 12096);
+  std::size_t in = std::size_t{paragraph} * 16 + findChunk(paragraph, "BODY") + 4;
+  std::size_t budget = image_.size();
+  std::uint32_t position = 80u * static_cast<std::uint32_t>(firstRow);
+  const std::uint32_t end = position + static_cast<std::uint32_t>(count);
+  int plane = 0;
+  unpackRuns(
+      in, budget,
+      [&](std::uint8_t value) {
+        planeByte(plane, position) = value;
+        if (++plane == 4) {
+          plane = 0;
+          ++position;
+        }
+      },
+      [&] { return position >= end; });
+  return map;
+}
+
+std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, bool setPalette, int identifier) {
+  const std::size_t base = std::size_t{paragraph} * 16;
+  const std::uint32_t map = colourMap(paragraph, findChunk(paragraph, "CMAP"), false);
+  if (setPalette) {
+    const std::uint32_t size = std::min<std::uint32_t>(image_.at(base + map - 2) << 8 | image_.at(base + map - 1), 768);
+    for (std::uint32_t i = 0; i < size; ++i) palette_[i] = image_.at(base + map + i);
+  }
+  const std::size_t header = base + findChunk(paragraph, "BMHD") + 4;
+  const int width = image_.at(header) << 8 | image_.at(header + 1);
+  const int height = image_.at(header + 2) << 8 | image_.at(header + 3);
+  std::size_t in = base + findChunk(paragraph, "BODY") + 4;
+  std::size_t budget = image_.size();
+  const std::uint32_t rowBytes = static_cast<std::uint32_t>(width / 8);
+  if (rowBytes > 0) {
+    for (int row = 0; row < height && budget > 0; ++row) {
+      const std::uint32_t rowStart = 80u * static_cast<std::uint32_t>(firstRow + row);
+      for (int plane = 0; plane < 4; ++plane) {
+        std::uint32_t column = 0;
+        unpackRuns(
+            in, budget, [&](std::uint8_t value) { planeByte(plane, rowStart + column++) = value; },
+            [&] { return column > 0 && column % rowBytes == 0; });
+      }
+    }
+  }
+  // The art map of the picture's rectangle; a picture is at most the
+  // screen's 640 pixels wide and its 64 KB of rows high.
+  const int replacementWidth = identifier == 6 ? 130 : identifier != 0 ? width / 8 * 8 : 0;
+  const int columns = std::min(width / 8 * 8, 640);
+  const int rows = std::min(height, 820);
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < columns; ++j) {
+      const std::uint32_t at = (80u * static_cast<std::uint32_t>(firstRow + i) + static_cast<std::uint32_t>(j / 8)) & 0xFFFF;
+      art_[(at << 3) | static_cast<std::uint32_t>(j & 7)] =
+          j < replacementWidth ? (static_cast<std::uint32_t>(identifier) * 1024 + static_cast<std::uint32_t>(j)) * 1024 +
+                                     static_cast<std::uint32_t>(i)
+                               : 0;
+    }
+  }
+  return map;
+}
+
+// ---- Drawing on the planes ----
+
+void IntroScreen::clearPlanes() {
+  for (Bytes& plane : planes_) std::fill(plane.begin(), plane.end(), 0);
+  std::fill(art_.begin(), art_.end(), 0);
+}
+
+void IntroScreen::clearArt(std::uint32_t offset, std::uint8_t bits) {
+  for (int i = 0; i < 8; ++i) {
+    if (bits & (0x80u >> i)) art_[((offset & 0xFFFF) << 3) | static_cast<std::uint32_t>(i)] = 0;
+  }
+}
+
+void IntroScreen::blank(int count, std::uint32_t at) {
+  for (int i = 0; i < count; ++i) {
+    for (int p = 0; p < 4; ++p) planeByte(p, at + static_cast<std::uint32_t>(i)) = planeByte(p, 19);
+    clearArt(at + static_cast<std::uint32_t>(i), 0xFF);
+  }
+}
+
+void IntroScreen::blankRows(int rows, int count, std::uint32_t at) {
+  for (int r = 0; r < rows; ++r) blank(count, at + 80u * static_cast<std::uint32_t>(r));
+}
+
+void IntroScreen::copyWithArt(int count, std::uint32_t from, std::uint32_t to) {
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
+    const std::uint32_t s = (from + i) & 0xFFFF, d = (to + i) & 0xFFFF;
+    for (int p = 0; p < 4; ++p) planeByte(p, d) = planeByte(p, s);
+    std::copy_n(art_.begin() + (s << 3), 8, art_.begin() + (d << 3));
+  }
+}
+
+void IntroScreen::glyph(std::uint8_t character, int row, int x) {
+  const std::uint16_t at = image_.dsWord(static_cast<std::uint16_t>(0x61ED + 2 * character));
+  if (at == 0xFFFF) return;
+  const int shift = x & 7;
+  for (int k = 0; k < 14; ++k) {
+    const std::uint32_t from = at + glyphSet_ + 80u * static_cast<std::uint32_t>(k);
+    const std::uint32_t to = drawPage_ + 80u * static_cast<std::uint32_t>(row + k) + static_cast<std::uint32_t>(x / 8);
+    for (int p = 0; p < 4; ++p) {
+      const std::uint32_t bits =
+          (planeByte(p, from) << 16 | planeByte(p, from + 1) << 8 | planeByte(p, from + 2)) >> shift;
+      for (std::uint32_t b = 0; b < 3; ++b) {
+        const auto part = static_cast<std::uint8_t>(bits >> (16 - 8 * b));
+        planeByte(p, to + b) |= part;
+        clearArt(to + b, part);
+      }
+    }
+  }
+}
+
+void IntroScreen::drawLine(const std::string& text, int row, int x) {
+  for (std::size_t i = 0; i < text.size(); ++i) glyph(static_cast<std::uint8_t>(text[i]), row, x + 18 * static_cast<int>(i));
+}
+
+void IntroScreen::pageText(std::uint16_t text, int row) {
+  for (int line = 0; line < 12; ++line, row += 18) {
+    int n = 0;
+    while (n < 24 && image_.ds(static_cast<std::uint16_t>(text + n)) != 0) ++n;
+    if (n < 24) {
+      const int x = 371 - 9 * n;
+      for (int i = 0; i <= n; ++i) glyph(image_.ds(static_cast<std::uint16_t>(text + i)), row, x + 18 * i);
+      text = static_cast<std::uint16_t>(text + n + 1);
+    } else {
+      for (int i = 0; i < 24; ++i) glyph(image_.ds(static_cast<std::uint16_t>(text + i)), row, 164 + 18 * i);
+      text = static_cast<std::uint16_t>(text + 24);
+    }
+  }
+}
+
+void IntroScreen::copyTitle(std::uint16_t to) {
+  for (int p = 0; p < 4; ++p) {
+    for (std::uint32_t row = 0; row < 40; ++row) {
+      for (std::uint32_t i = 0; i < 50; ++i) {
+        image_.ds(static_cast<std::uint16_t>(to + (p * 40 + static_cast<int>(row)) * 50 + static_cast<int>(i))) =
+            planeByte(p, 80 * row + i);
+      }
+    }
+  }
+}
+
+void IntroScreen::highScoreTitle(std::uint16_t from, std::uint32_t to) {
+  for (int p = 0; p < 4; ++p) {
+    for (std::uint32_t row = 0; row < 40; ++row) {
+      for (std::uint32_t i = 0; i < 50; ++i) {
+        planeByte(p, to + 80 * row + i) =
+            image_.ds(static_cast<std::uint16_t>(from + (p * 40 + static_cast<int>(row)) * 50 + static_cast<int>(i)));
+      }
+    }
+  }
+  for (std::uint32_t row = 0; row < 40; ++row) {
+    for (std::uint32_t x = 0; x < 400; ++x) art_[(((to + 80 * row + x / 8) & 0xFFFF) << 3) | (x & 7)] = (11u * 1024 + x) * 1024 + row;
+  }
+}
+
+// ---- Palettes ----
+
+std::size_t IntroScreen::chooserColours(int table) const {
+  const auto k = static_cast<std::uint16_t>(2 * table);
+  return std::size_t{image_.dsWord(static_cast<std::uint16_t>(0x58A4 + k))} * 16 +
+         image_.dsWord(static_cast<std::uint16_t>(0x58B2 + k));
+}
+
+void IntroScreen::setColours(int first, std::size_t from, int count) {
+  // Colours set straight from a picture show it unfaded.
+  artFade_ = 1.0f;
+  for (int i = 0; i < 3 * count; ++i) palette_[static_cast<std::size_t>(3 * first + i)] = image_.at(from + static_cast<std::size_t>(i));
+}
+
+void IntroScreen::setTextColours(int a, int b) {
+  constexpr int entries[3] = {1, 12, 14};
+  constexpr int colours[3][3] = {{52, 52, 62}, {37, 37, 45}, {17, 17, 25}};
+  for (int e = 0; e < 3; ++e) {
+    for (int c = 0; c < 3; ++c) palette_[static_cast<std::size_t>(3 * entries[e] + c)] = static_cast<std::uint8_t>(colours[e][c] * a / b);
+  }
+}
+
+// ---- The text box on the left panel ----
+
+void IntroScreen::textBoxStep() {
+  const int before = boxCountdown_--;
+  int& c = boxCountdown_;
+  if (before != 1 && c >= 0) return;
+  const auto onBothPages = [&](std::uint32_t at, auto write) {
+    write(at);
+    write(at + page1);
+  };
+  if (boxShowing_) {
+    if (c <= -90) {
+      boxShowing_ = false;
+      c = 480;
+      return;
+    }
+    const auto from = panelStrip + 14u * static_cast<std::uint32_t>(89 + c);
+    onBothPages(80u * static_cast<std::uint32_t>(184 + c) + 2, [&](std::uint32_t at) { copyWithArt(14, from, at); });
+  } else if (before >= -88) {
+    boxShown_ = boxText_;
+    for (int r = 95; r <= 97; ++r) {
+      onBothPages(80u * static_cast<std::uint32_t>(r - c) + 1, [&](std::uint32_t at) {
+        for (std::uint32_t i = 0; i < 14; ++i) {
+          for (int p = 0; p < 4; ++p) planeByte(p, at + i) = p == 1 ? 255 : 0;
+          clearArt(at + i, 0xFF);
+        }
+      });
+    }
+    c -= 2;
+  } else if (c > -210) {
+    const int k = -c - 90, line = k / 12, column = k % 12;
+    const std::uint8_t character = image_.at(boxTexts + ((boxShown_ + 12u * static_cast<std::uint32_t>(line) + static_cast<std::uint32_t>(column)) & 0xFFFF));
+    const BoxGlyph shape = boxGlyph(character);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      onBothPages(80u * (97 + 9 * static_cast<std::uint32_t>(line) + i) + 2 + static_cast<std::uint32_t>(column), [&](std::uint32_t at) {
+        planeByte(1, at) = static_cast<std::uint8_t>(~mirrored(shape[i]));
+        clearArt(at, 0xFF);
+      });
+    }
+  } else {
+    boxShowing_ = true;
+    c = 480;
+  }
+}
+
+// ---- Painting ----
+
+void IntroScreen::paintPlanar(PaletteFrame& frame, int top) const {
+  const bool doubled = videoMode_ == 2;
+  std::uint8_t* out = frame.pixels().data();
+  for (int y = 0; y < 480 && top + y < frame.height(); ++y) {
+    const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(doubled ? y / 2 : y);
+    const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
+    std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
+    for (int x = 0; x < std::min(frame.width(), visibleWidth_); ++x) {
+      const std::uint32_t at = (row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
+      const int bit = 7 - (x & 7);
+      int colour = 0;
+      for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at] >> bit & 1) << p;
+      line[x] = static_cast<std::uint8_t>(colour + bank);
+    }
+  }
+}
+
+int IntroScreen::planeColour(std::uint32_t at, int bit) const {
+  int colour = 0;
+  for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at & 0xFFFF] >> bit & 1) << p;
+  return colour;
+}
+
+// The four table lanes one above the other, each in its own 16 colours.
+void IntroScreen::tallLanes(std::uint8_t* line, int p) const {
+  for (int k = 0; k < 4; ++k) {
+    const int i = p - 12 - 120 * k;
+    if (i < 0 || i > 94) continue;
+    const bool upper = k == 0 || k == 2;
+    const std::uint32_t base = k >= 2 ? 10450 : 0;
+    const std::uint32_t from = (upper ? 23680 : 28905) + base + 55 * static_cast<std::uint32_t>(i);
+    if (!(k < 2 ? upperLane_ : lowerLane_)[static_cast<std::size_t>(i)]) return;
+    for (int x = 160; x < std::min(600, visibleWidth_); ++x) {
+      line[x] = static_cast<std::uint8_t>(64 + 16 * k + planeColour(from + static_cast<std::uint32_t>((x - 160) / 8), 7 - (x & 7)));
+    }
+  }
+}
+
+// Both high-score lists over the whole height, 18 frame rows a line.
+void IntroScreen::tallHighScores(PaletteFrame& frame) const {
+  std::uint8_t* out = frame.pixels().data();
+  const auto drawGlyph = [&](std::uint8_t character, int top, int x0) {
+    const std::uint16_t at = image_.dsWord(static_cast<std::uint16_t>(0x61ED + 2 * character));
+    if (at == 0xFFFF) return;
+    for (int k = 0; k < 14 && top + k <= 479; ++k) {
+      for (int l = 0; l < 24; ++l) {
+        const int x = x0 + l;
+        if (x > 639 || x >= visibleWidth_) break;
+        const std::uint32_t from = at + 80u * static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(l / 8);
+        const int colour = planeColour(from, 7 - (l & 7));
+        if (colour == 0) continue;
+        for (int r = 0; r < 2; ++r) out[static_cast<std::size_t>(2 * (top + k) + r) * 640 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour);
+      }
+    }
+  };
+  for (const auto& [list, first] : {std::pair<std::uint16_t, int>{0x4EFC, 24}, {0x501C, 240}}) {
+    std::uint16_t text = list;
+    for (int line = 0; line < 12; ++line) {
+      const int top = first + 18 * line;
+      int n = 0;
+      while (n < 24 && image_.ds(static_cast<std::uint16_t>(text + n)) != 0) ++n;
+      const int count = n < 24 ? n + 1 : 24;
+      const int x = n < 24 ? 371 - 9 * n : 164;
+      for (int i = 0; i < count; ++i) drawGlyph(image_.ds(static_cast<std::uint16_t>(text + i)), top, x + 18 * i);
+      text = static_cast<std::uint16_t>(text + (n < 24 ? n + 1 : 24));
+    }
+  }
+}
+
+void IntroScreen::paintTall(PaletteFrame& frame) const {
+  std::uint8_t* out = frame.pixels().data();
+  const bool atRest = (displayStart_ == 0 || displayStart_ == page1) && visibleWidth_ >= 160;
+  const int width = std::min(640, visibleWidth_);
+  for (int y = 0; y < 960; ++y) {
+    const int p = y / 2;
+    std::uint8_t* line = out + static_cast<std::size_t>(y) * 640;
+    // The left panel, its middle row stretched over the extra height.
+    const int panelRow = p <= 186 ? p : p > 427 ? p - 240 : 186;
+    const std::uint8_t bank = banksOn_ && split_ && panelRow < 115 ? 16 : 0;
+    for (int x = 0; x < std::min(160, width); ++x) {
+      std::uint32_t at = displayStart_ + 80u * static_cast<std::uint32_t>(panelRow) + static_cast<std::uint32_t>(x / 8);
+      if (atRest && x >= 16 && x < 128 && panelRow >= 95 && panelRow <= 184) {
+        at = panelStrip + 14u * static_cast<std::uint32_t>(panelRow - 95) + static_cast<std::uint32_t>((x - 16) / 8);
+      }
+      line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)) + bank);
+    }
+    if (atRest && pageState_ == 0) {
+      tallLanes(line, p);
+    } else if (atRest && pageState_ == 2) {
+      for (int x = 160; x < width && p < 40; ++x) {
+        const std::uint32_t at = (displayStart_ + 80u * static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
+        if ((art_[(at << 3) | static_cast<std::uint32_t>(x & 7)] >> 20) == 11) line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+      }
+    } else if (p >= 120 && p < 360) {
+      const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(p - 120);
+      for (int x = 160; x < width; ++x) line[x] = static_cast<std::uint8_t>(planeColour(row + static_cast<std::uint32_t>(x / 8), 7 - (x & 7)));
+    }
+  }
+  if (!atRest) return;
+  if (pageState_ == 2) tallHighScores(frame);
+  // The text box's text, large, in the stretched part of the panel.
+  for (int lineNo = 0; lineNo < 10; ++lineNo) {
+    for (int column = 0; column < 12; ++column) {
+      const std::uint8_t character = image_.at(boxTexts + ((boxText_ + 12u * static_cast<std::uint32_t>(lineNo) + static_cast<std::uint32_t>(column)) & 0xFFFF));
+      const BoxGlyph shape = boxGlyph(character);
+      for (int k = 0; k < 8; ++k) {
+        for (int l = 0; l < 8; ++l) {
+          const int x = 16 + 8 * column + l;
+          if (!(shape[static_cast<std::size_t>(k)] >> l & 1) || x >= width) continue;
+          for (int r = 0; r < 2; ++r) out[static_cast<std::size_t>(514 + 2 * (9 * lineNo + k) + r) * 640 + static_cast<std::size_t>(x)] = 0;
+        }
+      }
+    }
+  }
+}
+
+void IntroScreen::paint(PaletteFrame& frame, Palette& palette) const {
+  std::fill(frame.pixels().begin(), frame.pixels().end(), 0);
+  widenVgaPalette(palette_, palette);
+  const bool tall = frame.height() >= 960 && frame.width() == 640;
+  if (tall && videoMode_ == 2) {
+    paintTall(frame);
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t colours = chooserColours(k);
+      for (std::size_t i = 0; i < 48; ++i) {
+        palette[static_cast<std::size_t>(3 * (64 + 16 * k)) + i] =
+            static_cast<std::uint8_t>(static_cast<float>(widenVgaComponent(image_.at(colours + i))) * artFade_);
+      }
+    }
+    return;
+  }
+  const int top = tall ? 240 : 0;
+  if (videoMode_ == 0) {
+    std::uint8_t* out = frame.pixels().data();
+    for (int y = 0; y < 480 && top + y < frame.height(); ++y) {
+      const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(y / 2);
+      std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
+      for (int x = 0; x < std::min(frame.width(), 640); ++x) {
+        line[x] = planes_[static_cast<std::size_t>((x / 2) & 3)][(row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF];
+      }
+    }
+  } else {
+    paintPlanar(frame, top);
+  }
+}
+
+}  // namespace lumen

@@ -1,0 +1,54 @@
+// The menu played from the demo menu program with fuzzed bytes written over
+// its image and fuzzed keys pressed: it either plays or ends with a DataError,
+// and its frames are painted in both sizes.
+//
+// Input: the start value (first byte, -1 to 3), then records {kind, three
+// offset bytes, length, bytes}. A record of odd kind presses key code
+// `offset byte 0` at step `offset bytes 1-2` (no bytes follow); otherwise its
+// bytes patch the image from the 24-bit offset on, wrapping round the image.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "data/data_error.h"
+#include "menu/intro_screen.h"
+#include "tools/builders/demo_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<std::uint8_t> demo = lumen::test::demoFile("INTRO.PRG");
+  static const std::vector<std::uint8_t> music = lumen::test::demoFile("MOD2.MOD");
+  if (size < 1) return 0;
+  std::vector<std::uint8_t> program = demo;
+  const std::size_t image = program.size() - 1024;
+  std::multimap<int, int> keys;
+  std::size_t i = 1;
+  while (i + 5 <= size) {
+    const std::uint8_t kind = data[i];
+    const std::size_t offset = data[i + 1] | data[i + 2] << 8 | data[i + 3] << 16;
+    const std::size_t length = data[i + 4];
+    i += 5;
+    if (kind & 1) {
+      keys.emplace(static_cast<int>(offset >> 8), static_cast<int>(offset & 0xFF));
+      continue;
+    }
+    for (std::size_t k = 0; k < length && i < size; ++k, ++i) program[1024 + (offset + k) % image] = data[i];
+  }
+  try {
+    lumen::IntroScreen screen(program, music, lumen::GameSettings{}, lumen::defaultHighScores(), data[0] % 5 - 1);
+    lumen::PaletteFrame small(640, 480), tall(640, 960);
+    lumen::Palette palette{};
+    for (int step = 0; step < 3000 && !screen.finished(); ++step) {
+      const auto [first, last] = keys.equal_range(step);
+      for (auto key = first; key != last; ++key) screen.key(key->second, true);
+      screen.step();
+      screen.music().renderFor(1.0 / 60.0);
+      if (step % 500 == 0) {
+        screen.paint(small, palette);
+        screen.paint(tall, palette);
+      }
+    }
+  } catch (const lumen::DataError&) {
+  }
+  return 0;
+}
