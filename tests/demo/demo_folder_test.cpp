@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -33,7 +34,10 @@ TEST(DemoFolder, TheToolWritesElevenFilesTheSameEveryTimeAndTheGameTakesThem) {
     EXPECT_EQ(bytes, test::readBytes(second / name)) << name;
     EXPECT_EQ(bytes, test::demoFile(name)) << name;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(first), std::filesystem::directory_iterator()), 11);
+  EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(first), std::filesystem::directory_iterator(),
+                          [](const std::filesystem::directory_entry& entry) { return entry.is_regular_file(); }),
+            11);
+  EXPECT_EQ(test::readBytes(first / "hd" / "font.png"), test::readBytes(second / "hd" / "font.png"));
 
   std::string out;
   EXPECT_EQ(test::runCommand(tool() + " check " + test::shellQuote(first.string()) + " 2>&1", &out), 0);
