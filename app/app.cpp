@@ -124,11 +124,12 @@ bool App::init() {
   highScores_ = saved.highScores;
   if (options_.screenMode) settings_[GameSettings::screenMode] = *options_.screenMode;
   // 14. The picture-set and release offers. Without prompt letters nothing is
-  // asked: the installed set is noted and the answers are left unused. A
-  // window closed during a question answers it NO and ends the game after it.
-  if (!options_.hdDir && !offerArtSet(perUserFolder_, artQuery_.valid() ? &artQuery_ : nullptr, screens, artSetFolder_))
-    return false;
-  if (prompts.quitAsked() ||
+  // asked: the installed set is noted and the answers are left unused. The
+  // window closed while they wait or ask (which answers a question NO) ends
+  // the game as a quit does, as does the release page opened.
+  const bool quit =
+      !options_.hdDir && !offerArtSet(perUserFolder_, artQuery_.valid() ? &artQuery_ : nullptr, screens, artSetFolder_);
+  if (quit || prompts.quitAsked() ||
       !offerRelease(perUserFolder_, releaseQuery_.valid() ? &releaseQuery_ : nullptr, screens, openReleasePage) ||
       prompts.quitAsked()) {
     running_ = false;
