@@ -48,8 +48,10 @@ class GamePrompts : public ::testing::Test {
            arguments;
   }
 
-  // The window once a question shows in it (its marker is on the screen).
-  std::pair<std::string, ScreenPicture> waitForQuestion(const RunningProgram& game) const {
+  // Waits for a question in the game's window (its marker on the screen),
+  // answers it with `key` and gives what the window showed; empty, with the
+  // failure added, when no question showed.
+  ScreenPicture answerQuestion(const RunningProgram& game, const std::string& key) const {
     const auto id = waitForWindow("Tiltmania: Lumen!", 20s);
     if (!id) {
       ADD_FAILURE() << "no window\n" << game.log();
@@ -58,11 +60,14 @@ class GamePrompts : public ::testing::Test {
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end) {
       ScreenPicture picture = grabWindow(*id);
-      if (picture.count(marker) > 0) return {*id, std::move(picture)};
+      if (picture.count(marker) > 0) {
+        pressKey(*id, key);
+        return picture;
+      }
       std::this_thread::sleep_for(100ms);
     }
     ADD_FAILURE() << "no question showed\n" << game.log();
-    return {*id, {}};
+    return {};
   }
 
   std::string fileText(const std::filesystem::path& path) const { return textOf(readBytes(path)); }
@@ -80,11 +85,10 @@ TEST_F(GamePrompts, WithoutGameFilesYesFetchesAndUnpacksThem) {
   config.gameFiles = home.path() / "game.zip";
   LocalService service(config, store, verifier);
   RunningProgram game(command(service.base()));
-  const auto [window, question] = waitForQuestion(game);
+  const ScreenPicture question = answerQuestion(game, "Return");
   ASSERT_FALSE(question.rgb.empty());
   EXPECT_GT(question.count(installedLetters), 0) << "the letters beside the game";
   EXPECT_EQ(question.count(demoLetters), 0);
-  pressKey(window, "Return");
   ASSERT_TRUE(game.waitForLog("[info ] 11 files unpacked into " + (perUser() / "TILTMANIA").string() + "\n", 30s))
       << game.log();
   EXPECT_TRUE(game.waitForLog("[info ] game data: " + (perUser() / "TILTMANIA").string() + "\n", 10s)) << game.log();
@@ -98,11 +102,10 @@ TEST_F(GamePrompts, TheHdFolderLettersAskAndNoEndsTheGame) {
   writeDemoFolder(home.path() / "demo");
   LocalService service({}, store, verifier);
   RunningProgram game(command(service.base(), "--hd-dir " + shellQuote((home.path() / "demo" / "hd").string())));
-  const auto [window, question] = waitForQuestion(game);
+  const ScreenPicture question = answerQuestion(game, "n");
   ASSERT_FALSE(question.rgb.empty());
   EXPECT_GT(question.count(demoLetters), 0) << "the demo picture set's letters";
   EXPECT_EQ(question.count(installedLetters), 0);
-  pressKey(window, "n");
   EXPECT_EQ(game.waitForExit(20s), 1) << game.log();
   EXPECT_THAT(game.log(), ::testing::HasSubstr("[info ] the download was not wanted; leaving\n"));
   EXPECT_FALSE(std::filesystem::exists(perUser() / "downloaded.txt"));
@@ -118,10 +121,9 @@ TEST_F(GamePrompts, APictureSetIsOfferedFetchedAndItsLettersUsedNextTime) {
   LocalService service(config, store, verifier);
   {
     RunningProgram game(command(service.base()));
-    const auto [window, question] = waitForQuestion(game);
+    const ScreenPicture question = answerQuestion(game, "Return");
     ASSERT_FALSE(question.rgb.empty());
     EXPECT_GT(question.count(installedLetters), 0);
-    pressKey(window, "Return");
     ASSERT_TRUE(game.waitForLog("[info ] HD pictures: version 3 in place\n", 30s)) << game.log();
     game.terminate();
     EXPECT_EQ(game.waitForExit(10s), 0) << game.log();
@@ -129,10 +131,9 @@ TEST_F(GamePrompts, APictureSetIsOfferedFetchedAndItsLettersUsedNextTime) {
   // Without game files the next start asks for them with the set's letters.
   std::filesystem::remove_all(perUser() / "TILTMANIA");
   RunningProgram game(command(service.base()));
-  const auto [window, question] = waitForQuestion(game);
+  const ScreenPicture question = answerQuestion(game, "Escape");
   ASSERT_FALSE(question.rgb.empty());
   EXPECT_GT(question.count(demoLetters), 0) << "the picture set's letters";
-  pressKey(window, "Escape");
   EXPECT_EQ(game.waitForExit(20s), 1) << game.log();
 }
 
@@ -144,9 +145,8 @@ TEST_F(GamePrompts, ANewReleaseOpensItsPageOnYesAndEnds) {
   config.releaseFile = home.path() / "release.txt";
   LocalService service(config, store, verifier);
   RunningProgram game(command(service.base()));
-  const auto [window, question] = waitForQuestion(game);
+  const ScreenPicture question = answerQuestion(game, "y");
   ASSERT_FALSE(question.rgb.empty());
-  pressKey(window, "y");
   EXPECT_EQ(game.waitForExit(20s), 0) << game.log();
   EXPECT_THAT(game.log(), ::testing::HasSubstr("[info ] new release 9.0.0: opening its page, and ending\n"));
   EXPECT_EQ(fileText(perUser() / "release-offered.txt"), "9.0.0");
