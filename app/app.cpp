@@ -107,7 +107,9 @@ bool App::init() {
   letters_ = loadPromptLetters(options_.hdDir, installedSet, baseFolder());
   PromptWindow prompts(window_, *renderer_, frame_, letters_,
                        [this](const SDL_Event& event) { handleWindowEvent(event); });
-  PromptScreens* screens = letters_.empty() ? nullptr : &prompts;
+  // Without a per-user folder nothing could be put in place or remembered:
+  // nothing is asked.
+  PromptScreens* screens = letters_.empty() || perUserFolder_.empty() ? nullptr : &prompts;
   // 12 and 13. The game's files (offered for download when there are none),
   // settings and high scores.
   std::optional<std::filesystem::path> folder;
