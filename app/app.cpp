@@ -13,6 +13,7 @@
 #include "data/sha256.h"
 #include "tables/flow.h"
 #include "app/log.h"
+#include "online/game_files_offer.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
 #include "render/png.h"
@@ -37,6 +38,14 @@ std::string statNumber(double value, std::size_t width) {
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
   return std::string(text).substr(0, width);
+}
+
+// The release's page in the player's browser; false (the error logged) when
+// the system cannot open it.
+bool openReleasePage(const std::string& url) {
+  if (SDL_OpenURL(url.c_str())) return true;
+  logError(std::string("cannot open the page: ") + SDL_GetError());
+  return false;
 }
 }  // namespace
 
@@ -94,8 +103,21 @@ bool App::init() {
   renderer_->setSmoothing(options_.smooth);
   // 10. The CRT look: the option, else the remembered switch.
   setCrt(options_.crt ? *options_.crt : readSwitch("crt.txt") == '1');
-  // 13. The game's files, settings and high scores.
-  std::optional<std::filesystem::path> folder = locateGameFolder(options_, perUserFolder_);
+  // 11. The letters of the start-up questions.
+  std::optional<std::filesystem::path> installedSet;
+  if (!perUserFolder_.empty()) {
+    if (std::optional<InstalledArtSet> set = readInstalledSet(perUserFolder_)) installedSet = set->folder;
+  }
+  letters_ = loadPromptLetters(options_.hdDir, installedSet, baseFolder());
+  PromptWindow prompts(window_, *renderer_, frame_, letters_,
+                       [this](const SDL_Event& event) { handleWindowEvent(event); });
+  // Without a per-user folder nothing could be put in place or remembered:
+  // nothing is asked.
+  PromptScreens* screens = letters_.empty() || perUserFolder_.empty() ? nullptr : &prompts;
+  // 12 and 13. The game's files (offered for download when there are none),
+  // settings and high scores.
+  std::optional<std::filesystem::path> folder;
+  if (!findGameFolder(prompts, folder)) return false;
   if (!folder) {
     logError("the Tiltmania data files were not found");
     showMissingFiles(perUserFolder_);
@@ -108,13 +130,19 @@ bool App::init() {
   highScores_ = saved.highScores;
   if (options_.screenMode) settings_[GameSettings::screenMode] = *options_.screenMode;
   // 14. The picture-set and release offers. Without prompt letters nothing is
-  // asked: the installed set is noted and the answers are left unused.
-  if (!options_.hdDir && !offerArtSet(perUserFolder_, artQuery_.valid() ? &artQuery_ : nullptr, nullptr, artSetFolder_))
-    return false;
-  if (!offerRelease(perUserFolder_, releaseQuery_.valid() ? &releaseQuery_ : nullptr, nullptr, nullptr)) {
+  // asked: the installed set is noted and the answers are left unused. The
+  // window closed while they wait or ask (which answers a question NO) ends
+  // the game as a quit does, as does the release page opened.
+  const bool quit =
+      !options_.hdDir && !offerArtSet(perUserFolder_, artQuery_.valid() ? &artQuery_ : nullptr, screens, artSetFolder_);
+  if (quit || prompts.quitAsked() ||
+      !offerRelease(perUserFolder_, releaseQuery_.valid() ? &releaseQuery_ : nullptr, screens, openReleasePage) ||
+      prompts.quitAsked()) {
     running_ = false;
     return true;
   }
+  // What the questions drew is not left on the screen.
+  frame_ = PaletteFrame(frame_.width(), frame_.height());
   // 16. Replacement pictures and the ball trail: remembered, the options override.
   loadPictures();
   renderer_->setPicturesEnabled(readSwitch("hd.txt") != '0');
@@ -133,6 +161,22 @@ bool App::init() {
   }
   if (options_.table >= 1 && options_.table <= 4) return openTable(options_.table - 1);
   openIntro(options_.skipIntro ? 0 : -1);
+  return true;
+}
+
+bool App::findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::path>& folder) {
+  folder = locateGameFolder(options_, perUserFolder_);
+  // A download lands in the per-user folder: it is offered only when that is
+  // where the game looks, and not when a copy is already there.
+  if (folder || options_.dataDir || perUserFolder_.empty() || letters_.empty()) return true;
+  const bool taken = offerGameFiles(
+      perUserFolder_, [&prompts] { return prompts.askYesNo({"YOU LEGALLY OWN", "TILTMANIA", "TO PLAY LUMEN?"}); },
+      [&prompts](double seconds) {
+        prompts.dropEvents();
+        prompts.showBusy(seconds, "DOWNLOADING GAME FILES", {});
+      });
+  if (!taken) return false;
+  folder = locateGameFolder(options_, perUserFolder_);
   return true;
 }
 
@@ -443,24 +487,10 @@ void App::loop() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_EVENT_QUIT) running_ = false;
-      if (handleFullscreen(event)) continue;
-      switch (event.type) {
-        case SDL_EVENT_WINDOW_MOUSE_ENTER:
-        case SDL_EVENT_MOUSE_MOTION:
-          window_.setCursorHidden(true);
-          break;
-        case SDL_EVENT_WINDOW_FOCUS_GAINED:
-          if (SDL_GetMouseFocus() == window_.handle()) window_.setCursorHidden(true);
-          break;
-        case SDL_EVENT_WINDOW_MOUSE_LEAVE:
-        case SDL_EVENT_WINDOW_FOCUS_LOST:
-          window_.setCursorHidden(false);
-          break;
-        case SDL_EVENT_DROP_FILE:
-          if (event.drop.data != nullptr) playRecording(event.drop.data);
-          break;
-        default:
-          break;
+      if (handleWindowEvent(event)) continue;
+      if (event.type == SDL_EVENT_DROP_FILE && event.drop.data != nullptr) {
+        playRecording(event.drop.data);
+        continue;
       }
       handleKey(event);
     }
@@ -595,6 +625,26 @@ bool App::handleFullscreen(const SDL_Event& event) {
     if (window_.fullscreen() != on) window_.noteFullscreen(on);
     writeSwitch("fullscreen.txt", on);
     return true;
+  }
+  return false;
+}
+
+bool App::handleWindowEvent(const SDL_Event& event) {
+  if (handleFullscreen(event)) return true;
+  switch (event.type) {
+    case SDL_EVENT_WINDOW_MOUSE_ENTER:
+    case SDL_EVENT_MOUSE_MOTION:
+      window_.setCursorHidden(true);
+      break;
+    case SDL_EVENT_WINDOW_FOCUS_GAINED:
+      if (SDL_GetMouseFocus() == window_.handle()) window_.setCursorHidden(true);
+      break;
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+    case SDL_EVENT_WINDOW_FOCUS_LOST:
+      window_.setCursorHidden(false);
+      break;
+    default:
+      break;
   }
   return false;
 }

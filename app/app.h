@@ -13,6 +13,7 @@
 #include <SDL3/SDL_events.h>
 
 #include "app/options.h"
+#include "app/prompt_window.h"
 #include "app/window.h"
 #include "audio/audio_output.h"
 #include "data/game_files.h"
@@ -45,6 +46,11 @@ class App {
   void update(double seconds);
   void draw(double seconds);
   bool handleFullscreen(const SDL_Event& event);
+  // Fullscreen and the cursor; true when the event was consumed.
+  bool handleWindowEvent(const SDL_Event& event);
+  // The game's files, offered for download when none are found; false when
+  // the player declined (the game ends).
+  bool findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::path>& folder);
   void handleKey(const SDL_Event& event);
   void setCrt(bool on);
   void setHd(bool on);
@@ -112,6 +118,8 @@ class App {
   AudioOutput audio_;
   bool audioOpened_ = false;
   PaletteFrame frame_;
+  // The letters of the start-up questions; empty when none could be read.
+  PromptLetters letters_;
   double pixelAspect_ = 1.0;
   Palette palette_{};
   std::int32_t drawnFrames_ = 0;

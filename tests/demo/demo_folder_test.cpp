@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -34,13 +35,16 @@ TEST(DemoFolder, TheToolWritesElevenFilesTheSameEveryTimeAndTheGameTakesThem) {
     EXPECT_EQ(bytes, test::readBytes(second / name)) << name;
     EXPECT_EQ(bytes, test::demoFile(name)) << name;
   }
-  // Beside them the picture set for --hd-dir.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(first), std::filesystem::directory_iterator()), 12);
+  // Beside them the picture set for --hd-dir, with its own letters.
+  EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(first), std::filesystem::directory_iterator(),
+                          [](const std::filesystem::directory_entry& entry) { return entry.is_regular_file(); }),
+            11);
   for (const char* name : {"playfield1_off.png", "playfield1_on.png", "plunger.png"}) {
     const PngImage picture = readPng(first / "hd" / name);
     EXPECT_TRUE(picture.valid) << name;
   }
   EXPECT_EQ(readPng(first / "hd" / "playfield1_off.png").width, 640);
+  EXPECT_EQ(test::readBytes(first / "hd" / "font.png"), test::readBytes(second / "hd" / "font.png"));
 
   std::string out;
   EXPECT_EQ(test::runCommand(tool() + " check " + test::shellQuote(first.string()) + " 2>&1", &out), 0);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -110,17 +111,54 @@ std::optional<std::string> waitForMessageBox(const std::string& title, std::chro
   return waitForTreeLine("\"" + title + "\": ()", timeout);
 }
 
-std::pair<int, int> windowSize(const std::string& id) {
-  std::string info;
-  runCommand("xwininfo -id " + id, &info);
-  int width = 0, height = 0;
+namespace {
+// xwininfo's numbers for a window, by the start of their line's label.
+int windowInfo(const std::string& info, const std::string& label) {
   std::istringstream lines(info);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.find("Width:") != std::string::npos) width = std::stoi(line.substr(line.find(':') + 1));
-    if (line.find("Height:") != std::string::npos) height = std::stoi(line.substr(line.find(':') + 1));
+    const std::size_t at = line.find(label);
+    if (at != std::string::npos && line.find(':', at) == at + label.size()) return std::stoi(line.substr(at + label.size() + 1));
   }
-  return {width, height};
+  return 0;
+}
+}  // namespace
+
+std::pair<int, int> windowSize(const std::string& id) {
+  std::string info;
+  runCommand("xwininfo -id " + id, &info);
+  return {windowInfo(info, "Width"), windowInfo(info, "Height")};
+}
+
+std::array<std::uint8_t, 3> ScreenPicture::at(int x, int y) const {
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+int ScreenPicture::count(const std::array<std::uint8_t, 3>& colour) const {
+  int found = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if (rgb[i] == colour[0] && rgb[i + 1] == colour[1] && rgb[i + 2] == colour[2]) ++found;
+  }
+  return found;
+}
+
+ScreenPicture grabWindow(const std::string& id) {
+  std::string info;
+  runCommand("xwininfo -id " + id, &info);
+  ScreenPicture picture{windowInfo(info, "Width"), windowInfo(info, "Height"), {}};
+  const char* display = std::getenv("DISPLAY");
+  if (picture.width <= 0 || picture.height <= 0 || !display) return {};
+  std::string raw;
+  const std::string area = std::string(display) + "+" + std::to_string(windowInfo(info, "Absolute upper-left X")) +
+                           "," + std::to_string(windowInfo(info, "Absolute upper-left Y"));
+  runCommand("ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size " + std::to_string(picture.width) + "x" +
+                 std::to_string(picture.height) + " -i " + shellQuote(area) +
+                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null",
+             &raw);
+  if (raw.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3) return {};
+  picture.rgb.assign(raw.begin(), raw.end());
+  return picture;
 }
 
 void pressKey(const std::string& windowId, const std::string& key) {

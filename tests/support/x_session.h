@@ -1,11 +1,14 @@
 #pragma once
 // Driving the game as a person would, on the X display of the tests: start
 // the program, find its windows, press keys, read what it logged.
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace lumen::test {
 
@@ -37,6 +40,18 @@ std::optional<std::string> waitForMessageBox(const std::string& title, std::chro
 
 // The window's size as the X server has it.
 std::pair<int, int> windowSize(const std::string& id);
+
+// What the X server shows of a window, RGB rows top row first; empty when it
+// cannot be read (ffmpeg's X11 grabber reads it).
+struct ScreenPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::array<std::uint8_t, 3> at(int x, int y) const;
+  // How many pixels have exactly this colour.
+  int count(const std::array<std::uint8_t, 3>& colour) const;
+};
+ScreenPicture grabWindow(const std::string& id);
 
 // Gives the window the keyboard focus and presses a key (an xdotool key name).
 void pressKey(const std::string& windowId, const std::string& key);

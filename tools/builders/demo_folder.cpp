@@ -9,6 +9,7 @@
 #include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_intro.h"
 #include "tools/builders/demo_music.h"
+#include "tools/builders/prompt_font.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -39,6 +40,8 @@ void writeDemoFolder(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / name;
     if (!writeFileAtomically(path, demoFile(name))) throw std::runtime_error("cannot write " + pathText(path));
   }
+  // The demo picture set (given with --hd-dir) has letters of its own.
+  writePromptFont(folder / "hd" / "font.png", PromptFontStyle::demo);
 }
 
 }  // namespace lumen::test
