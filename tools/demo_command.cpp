@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "app/files.h"
 #include "tools/builders/demo_folder.h"
 #include "tools/tool_registry.h"
 
@@ -17,7 +18,7 @@ int runDemo(std::span<const std::string> arguments) {
     return 2;
   }
   try {
-    test::writeDemoFolder(arguments[0]);
+    test::writeDemoFolder(pathFromText(arguments[0]));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool demo: %s\n", error.what());
     return 1;
