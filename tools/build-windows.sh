@@ -15,6 +15,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/mingw-w64.cma
 cmake --build "$build" --parallel 2 --target tiltmania tiltmania-tool windows_tests
 # The programs find SDL3.dll beside them, in the build folder as in the release.
 cp "$SDL_WINDOWS_PREFIX/bin/SDL3.dll" "$build/"
+cp "$SDL_WINDOWS_PREFIX/bin/SDL3.dll" "$build/tests/"
 
 version=$(sed -n 's/^std::string programVersion() { return "\(.*\)"; }$/\1/p' online/release.cpp)
 if [ -z "$version" ]; then echo "build-windows: no version in online/release.cpp" >&2; exit 1; fi

@@ -26,12 +26,14 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 wineboot --init >/dev/null 2>&1
 
-# Tests that run Linux programs (nasm, ffmpeg, netpbm, sha256sum, the Linux
-# build's executables) or rely on POSIX file modes have no place here.
-linux_only='MzImage.AssembledByNasm:MzImage.RealProgram:Sha256.MatchesSha256sum:Iff.*Reference*:Iff.*Debian*'
-linux_only+=':EngineTest.ToolReportsCoverage:Options.ProgramExitCodes'
+# Tests that run Linux programs (nasm, zcat, ffmpeg, netpbm, sha256sum, the
+# built executables through the shell), read Debian's reference material, or
+# expect a Linux path's "/" separator have no place here.
+linux_only='Options.ProgramPrintsTheUsage:EngineTest.TheOffsetsToolListsWhatTheOtherTablesLack'
+linux_only+=':IffAgainstReferences.*:MzImage.ReadsLoadlin:Sha256.AgreesWithSha256sumOnRandomInputs'
+linux_only+=':GameFiles.MissingFilesTextNamesThePerUserFolder'
 echo "== unit tests under wine"
-wine "$build/windows_tests.exe" --gtest_brief=1 --gtest_filter="-$linux_only"
+wine "$build/tests/windows_tests.exe" --gtest_brief=1 --gtest_filter="-$linux_only"
 
 echo "== names outside ASCII through the tool's command line"
 folder="$work/Spielstände"
