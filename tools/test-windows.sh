@@ -48,7 +48,7 @@ wine "$release/tiltmania.exe" >"$work/game.log" 2>&1 &
 game_pid=$!
 box=""
 for _ in $(seq 1 300); do
-  box=$(xwininfo -root -tree 2>/dev/null | awk '/"Tiltmania"/ {print $1; exit}')
+  box=$(xwininfo -root -tree 2>/dev/null | awk '/"Tiltmania"/ {print $1}' | head -n1 || true)
   if [ -n "$box" ]; then break; fi
   sleep 0.1
 done
