@@ -1,8 +1,15 @@
 #include "app/files.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -16,15 +23,107 @@ std::optional<Bytes> unread(std::string* reason, std::string text) {
   return std::nullopt;
 }
 
-// Makes a rename or a new name inside FOLDER last through a power cut.
-bool syncFolder(const std::filesystem::path& folder) {
-  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool synced = ::fsync(descriptor) == 0;
-  ::close(descriptor);
-  return synced;
+// The few calls that differ between the systems: opening by a path (UTF-16
+// on Windows), reading, flushing to the disk and replacing a file.
+#ifdef _WIN32
+using Descriptor = int;
+
+Descriptor openForReading(const std::filesystem::path& path) {
+  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
+
+// 0 for a regular file, else why not.
+const char* notRegular(Descriptor descriptor) {
+  struct _stat64 info {};
+  if (::_fstat64(descriptor, &info) != 0) return "not a regular file";
+  if ((info.st_mode & _S_IFMT) == _S_IFDIR) return "a folder, not a file";
+  return (info.st_mode & _S_IFMT) == _S_IFREG ? nullptr : "not a regular file";
+}
+
+long long readSome(Descriptor descriptor, std::uint8_t* buffer, unsigned size) {
+  return ::_read(descriptor, buffer, size);
+}
+
+void closeDescriptor(Descriptor descriptor) { ::_close(descriptor); }
+
+std::FILE* openForWriting(const std::filesystem::path& path) { return ::_wfopen(path.c_str(), L"wb"); }
+
+bool syncFile(std::FILE* file) {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle);
+}
+
+// MOVEFILE_WRITE_THROUGH returns only when the rename is on the disk.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string& reason) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  reason = std::system_category().message(static_cast<int>(::GetLastError()));
+  return false;
+}
+
+// Only a disk file can be written over; standard output is switched to binary
+// so that no line end is changed on the way.
+long outputStart(std::FILE* file) {
+  ::_setmode(::_fileno(file), _O_BINARY);
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  return ::GetFileType(handle) == FILE_TYPE_DISK ? std::ftell(file) : -1;
+}
+#else
+using Descriptor = int;
+
+// Opened without waiting, so that a FIFO under the name does not block
+// before it is seen not to be a regular file.
+Descriptor openForReading(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+const char* notRegular(Descriptor descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return "not a regular file";
+  if (S_ISDIR(info.st_mode)) return "a folder, not a file";
+  return S_ISREG(info.st_mode) ? nullptr : "not a regular file";
+}
+
+long long readSome(Descriptor descriptor, std::uint8_t* buffer, unsigned size) {
+  return ::read(descriptor, buffer, size);
+}
+
+void closeDescriptor(Descriptor descriptor) { ::close(descriptor); }
+
+std::FILE* openForWriting(const std::filesystem::path& path) { return std::fopen(path.c_str(), "wb"); }
+
+bool syncFile(std::FILE* file) { return ::fsync(fileno(file)) == 0; }
+
+// Makes a rename or a new name inside FOLDER last through a power cut.
+void syncFolder(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string& reason) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) {
+    reason = error.message();
+    return false;
+  }
+  syncFolder(to.parent_path());
+  return true;
+}
+
+// Standard output may be a file opened by the shell at some offset, or for
+// appending, where the start cannot be written over.
+long outputStart(std::FILE* file) {
+  const int flags = ::fcntl(fileno(file), F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) == 0 ? std::ftell(file) : -1;
+}
+#endif
 }  // namespace
+
+std::filesystem::path pathFromText(std::string_view text) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
 
 std::string pathText(const std::filesystem::path& path) {
   std::u8string text = path.u8string();
@@ -32,31 +131,32 @@ std::string pathText(const std::filesystem::path& path) {
 }
 
 std::optional<Bytes> readFile(const std::filesystem::path& path, std::string* reason) {
-  // Opened without waiting, so that a FIFO under the name does not block
-  // before it is seen not to be a regular file.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return unread(reason, std::strerror(errno));
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const bool folder = S_ISDIR(info.st_mode);
-    ::close(descriptor);
-    return unread(reason, folder ? "a folder, not a file" : "not a regular file");
+  const Descriptor descriptor = openForReading(path);
+  if (descriptor < 0) {
+    const int error = errno;
+    std::error_code ignored;
+    // Windows refuses to open a folder at all.
+    if (std::filesystem::is_directory(path, ignored)) return unread(reason, "a folder, not a file");
+    return unread(reason, std::strerror(error));
+  }
+  if (const char* why = notRegular(descriptor)) {
+    closeDescriptor(descriptor);
+    return unread(reason, why);
   }
   Bytes bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+    const long long got = readSome(descriptor, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
-      ::close(descriptor);
+      closeDescriptor(descriptor);
       return unread(reason, std::strerror(error));
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  ::close(descriptor);
+  closeDescriptor(descriptor);
   return bytes;
 }
 
@@ -68,16 +168,11 @@ OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {
     temporary_ = path;
     temporary_ += ".tmp";
   }
-  file_ = std::fopen((special ? path_ : temporary_).c_str(), "wb");
+  file_ = openForWriting(special ? path_ : temporary_);
   if (!file_) fail(errno);
 }
 
-OutputFile::OutputFile() : path_("-"), file_(stdout), ownsFile_(false) {
-  // Standard output may be a file opened by the shell at some offset, or for
-  // appending, where the start cannot be written over.
-  const int flags = ::fcntl(fileno(file_), F_GETFL);
-  start_ = flags >= 0 && (flags & O_APPEND) == 0 ? std::ftell(file_) : -1;
-}
+OutputFile::OutputFile() : path_("-"), file_(stdout), ownsFile_(false), start_(outputStart(stdout)) {}
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -120,22 +215,18 @@ bool OutputFile::commit() {
   }
   // Standard output and devices are flushed, not synced: a pipe cannot be.
   if (std::fflush(file_) != 0) fail(errno);
-  if (!temporary_.empty() && !failed() && ::fsync(fileno(file_)) != 0) fail(errno);
+  if (!temporary_.empty() && !failed() && !syncFile(file_)) fail(errno);
   if (ownsFile_ && std::fclose(file_) != 0) fail(errno);
   file_ = nullptr;
   if (failed() || temporary_.empty()) {
     abandon();
     return !failed();
   }
-  std::error_code renameError;
-  std::filesystem::rename(temporary_, path_, renameError);
-  if (renameError) {
-    reason_ = renameError.message();
+  if (!replaceFile(temporary_, path_, reason_)) {
     abandon();
     return false;
   }
   temporary_.clear();
-  syncFolder(path_.parent_path());
   return true;
 }
 

@@ -8,13 +8,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumen {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A path as UTF-8 text, for log lines and messages.
+// The two conversions between paths and UTF-8 text. Command-line arguments,
+// SDL's folders and dropped files arrive as UTF-8 on every system, and log
+// lines and messages are written in it; on Windows a path is UTF-16 inside,
+// so a path is never made from 8-bit text nor turned into it any other way.
+std::filesystem::path pathFromText(std::string_view text);
 std::string pathText(const std::filesystem::path& path);
 
 // The whole of a regular file in binary, or nothing when it cannot be opened

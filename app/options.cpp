@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/files.h"
 #include "app/log.h"
 
 namespace lumen {
@@ -62,7 +63,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       if (i + 1 < arguments.size()) return arguments[++i];
       return std::string();
     };
-    if (a == "--data") o.dataDir = std::filesystem::path(value());
+    if (a == "--data") o.dataDir = pathFromText(value());
     else if (a == "--table") o.table = leadingInteger(value());
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--skip-intro") o.skipIntro = true;
@@ -74,13 +75,13 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
     else if (a == "--no-hd") o.hd = false;
     else if (a == "--trail") o.trail = true;
     else if (a == "--no-trail") o.trail = false;
-    else if (a == "--hd-dir") o.hdDir = std::filesystem::path(value());
+    else if (a == "--hd-dir") o.hdDir = pathFromText(value());
     else if (a == "--res") o.screenMode = screenModeWord(value());
     else if (a == "--scale") o.scale = std::max(1, leadingInteger(value()));
     else if (a == "--stats") o.stats = true;
-    else if (a == "--screenshot") o.screenshot = std::filesystem::path(value());
+    else if (a == "--screenshot") o.screenshot = pathFromText(value());
     else if (a == "--screenshot-frame") o.screenshotFrame = std::max(1, leadingInteger(value()));
-    else if (a == "--video") o.video = std::filesystem::path(value());
+    else if (a == "--video") o.video = pathFromText(value());
     else if (a == "--video-from") o.videoFrom = std::max(0, leadingInteger(value()));
     else if (a == "--video-seconds") o.videoSeconds = std::max(1, leadingInteger(value()));
     else if (a == "--verbose") setLogThreshold(LogLevel::debug);
@@ -94,11 +95,12 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       return parsed;
     } else {
       std::error_code error;
-      if (!std::filesystem::is_regular_file(a, error)) {
+      std::filesystem::path recording = pathFromText(a);
+      if (!std::filesystem::is_regular_file(recording, error)) {
         parsed.exitCode = 2;
         return parsed;
       }
-      o.recordings.emplace_back(a);
+      o.recordings.push_back(std::move(recording));
     }
   }
   return parsed;

@@ -27,7 +27,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 std::filesystem::path pathFromSdl(char* text) {
   if (!text) return {};
-  std::filesystem::path path = std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text)));
+  std::filesystem::path path = pathFromText(text);
   SDL_free(text);
   return path;
 }
@@ -37,7 +37,7 @@ std::filesystem::path perUserFolder() { return pathFromSdl(SDL_GetPrefPath("Lume
 
 std::filesystem::path baseFolder() {
   const char* base = SDL_GetBasePath();  // owned by SDL
-  if (base && *base) return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(base)));
+  if (base && *base) return pathFromText(base);
   std::error_code ignored;
   return std::filesystem::current_path(ignored);
 }

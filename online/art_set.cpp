@@ -127,7 +127,7 @@ std::optional<InstalledArtSet> readInstalledSet(const std::filesystem::path& use
   std::error_code error;
   for (std::filesystem::directory_iterator it(artFolder(userFolder), error), end; !error && it != end;
        it.increment(error)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = pathText(it->path().filename());
     const bool digits = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
     const std::optional<std::int32_t> version = digits ? wholeNumber<std::int32_t>(name) : std::nullopt;
     if (!version || *version <= 0 || (best && best->set.version >= *version)) continue;

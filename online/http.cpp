@@ -1,6 +1,15 @@
 #include "online/http.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <winhttp.h>
+
+#include <condition_variable>
+#include <stop_token>
+#include <thread>
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +28,12 @@ std::atomic<bool> cancelAll{false};
 std::atomic<long> connectSeconds{HttpTimeouts{}.connectSeconds};
 std::atomic<long> stallSeconds{HttpTimeouts{}.stallSeconds};
 
+void fail(std::string* reason, const char* text) {
+  if (reason) *reason = text;
+}
+
+#ifndef _WIN32
+
 struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -28,10 +43,6 @@ struct UrlDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-void fail(std::string* reason, const char* text) {
-  if (reason) *reason = text;
-}
 
 // http or https, with a host; http only to this machine. No scheme is guessed.
 bool isAcceptedUrl(const std::string& url) {
@@ -118,6 +129,8 @@ bool failedBeforeAnswer(CURLcode code) {
   }
 }
 
+#endif
+
 }  // namespace
 
 void setHttpTimeouts(HttpTimeouts timeouts) {
@@ -150,6 +163,239 @@ bool isLoopbackHost(std::string_view host) {
   }
   return parts == 4;
 }
+
+// WinHTTP on Windows, libcurl elsewhere, with the same time-outs and rules.
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wideText(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string narrowText(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
+// The parts of an address that a request needs.
+struct Address {
+  bool secure = false;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring pathAndQuery;
+};
+
+// http or https, with a host; http only to this machine. No scheme is guessed.
+std::optional<Address> splitAddress(const std::string& url) {
+  const std::wstring wide = wideText(url);
+  if (wide.empty()) return std::nullopt;
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = static_cast<DWORD>(-1);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!::WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) return std::nullopt;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+  if (!parts.lpszHostName || parts.dwHostNameLength == 0) return std::nullopt;
+  Address address;
+  address.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  address.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  address.port = parts.nPort;
+  if (parts.lpszUrlPath) address.pathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) address.pathAndQuery.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (address.pathAndQuery.empty()) address.pathAndQuery = L"/";
+  if (!address.secure && !isLoopbackHost(narrowText(address.host))) return std::nullopt;
+  return address;
+}
+
+// A WinHTTP handle, closed once.
+class InternetHandle {
+ public:
+  explicit InternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
+  ~InternetHandle() { close(); }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  HINTERNET get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void close() {
+    if (handle_) ::WinHttpCloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HINTERNET handle_;
+};
+
+// Closing a request's handle is how WinHTTP ends a blocking call on it: a
+// watcher does so when the transfer is cancelled, and the owner closes the
+// handle only if the watcher did not.
+class CancelWatch {
+ public:
+  CancelWatch(InternetHandle& request, const std::atomic<bool>* cancel)
+      : request_(request), cancel_(cancel), watcher_([this](std::stop_token stop) { watch(stop); }) {}
+  ~CancelWatch() {
+    watcher_.request_stop();
+    watcher_.join();
+    std::lock_guard lock(mutex_);
+    if (!closed_) request_.close();
+  }
+  CancelWatch(const CancelWatch&) = delete;
+  CancelWatch& operator=(const CancelWatch&) = delete;
+  bool cancelled() const { return cancelAll.load() || (cancel_ && cancel_->load()); }
+
+ private:
+  void watch(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      if (cancelled()) {
+        request_.close();
+        closed_ = true;
+        return;
+      }
+      wake_.wait_for(lock, stop, std::chrono::milliseconds(20), [] { return false; });
+    }
+  }
+
+  InternetHandle& request_;
+  const std::atomic<bool>* cancel_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  bool closed_ = false;
+  std::jthread watcher_;
+};
+
+enum class Stage { address, root, connection, request, answer, done };
+
+// What one request came back with, and how far it got.
+struct Exchange {
+  Stage reached = Stage::address;
+  DWORD status = 0;
+  DWORD error = 0;  // why the request got no answer
+  Bytes body;
+  bool bodyWhole = false;
+};
+
+// One request on its own connection. The body is read while it fits in
+// `maxBytes`; a longer one counts as broken off.
+Exchange exchange(const std::string& url, const wchar_t* method, const std::wstring& headers,
+                  std::span<const std::uint8_t> body, std::size_t maxBytes, const std::atomic<bool>* cancel) {
+  Exchange result;
+  const std::optional<Address> address = splitAddress(url);
+  if (!address) return result;
+  result.reached = Stage::root;
+  InternetHandle root(::WinHttpOpen(wideText(userAgent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!root) return result;
+  const int connectMs = static_cast<int>(connectSeconds.load() * 1000);
+  const int stallMs = static_cast<int>(stallSeconds.load() * 1000);
+  ::WinHttpSetTimeouts(root.get(), connectMs, connectMs, stallMs, stallMs);
+  result.reached = Stage::connection;
+  InternetHandle connection(::WinHttpConnect(root.get(), address->host.c_str(), address->port, 0));
+  if (!connection) return result;
+  result.reached = Stage::request;
+  InternetHandle request(::WinHttpOpenRequest(connection.get(), method, address->pathAndQuery.c_str(), nullptr,
+                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                              address->secure ? WINHTTP_FLAG_SECURE : 0));
+  if (!request) return result;
+  // Redirects are answers like any other, so a token never reaches another host.
+  DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  ::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
+  CancelWatch watch(request, cancel);
+  result.reached = Stage::answer;
+  if (watch.cancelled() ||
+      !::WinHttpSendRequest(request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                            headers.empty() ? 0 : static_cast<DWORD>(-1),
+                            body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<std::uint8_t*>(body.data()),
+                            static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) ||
+      !::WinHttpReceiveResponse(request.get(), nullptr)) {
+    result.error = ::GetLastError();
+    return result;
+  }
+  DWORD statusSize = sizeof result.status;
+  if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &result.status, &statusSize, WINHTTP_NO_HEADER_INDEX))
+    return result;
+  result.reached = Stage::done;
+  for (;;) {
+    DWORD available = 0;
+    if (watch.cancelled() || !::WinHttpQueryDataAvailable(request.get(), &available)) return result;
+    if (available == 0) break;
+    if (available > maxBytes - result.body.size()) return result;
+    const std::size_t had = result.body.size();
+    result.body.resize(had + available);
+    DWORD got = 0;
+    if (!::WinHttpReadData(request.get(), result.body.data() + had, available, &got)) {
+      result.body.resize(had);
+      return result;
+    }
+    result.body.resize(had + got);
+  }
+  result.bodyWhole = true;
+  return result;
+}
+
+const char* failureBeforeAnswer(const Exchange& answer) {
+  switch (answer.reached) {
+    case Stage::address:
+      return "the address cannot be read";
+    case Stage::root:
+      return "no connection could be opened";
+    case Stage::connection:
+      return "the server could not be reached";
+    case Stage::request:
+      return "the request could not be made";
+    default:
+      return answer.error == ERROR_WINHTTP_CANNOT_CONNECT || answer.error == ERROR_WINHTTP_NAME_NOT_RESOLVED
+                 ? "the server could not be reached"
+                 : "the server did not answer";
+  }
+}
+
+}  // namespace
+
+std::optional<Bytes> httpGet(const std::string& url, std::string* reason, std::size_t maxBytes,
+                             const std::atomic<bool>* cancel) {
+  Exchange answer = exchange(url, L"GET", {}, {}, maxBytes, cancel);
+  if (answer.reached != Stage::done) {
+    fail(reason, failureBeforeAnswer(answer));
+    return std::nullopt;
+  }
+  if (answer.status != 200) {
+    fail(reason, "the server refused the file");
+    return std::nullopt;
+  }
+  if (!answer.bodyWhole) {
+    fail(reason, "the transfer broke off");
+    return std::nullopt;
+  }
+  return std::move(answer.body);
+}
+
+std::optional<HttpResponse> httpPost(const std::string& url, std::span<const std::uint8_t> body,
+                                     const std::vector<std::string>& headers, std::string* reason) {
+  std::wstring block;
+  for (const std::string& line : headers) block += wideText(line) + L"\r\n";
+  Exchange answer = exchange(url, L"POST", block, body, maxAnswerBytes, nullptr);
+  if (answer.reached != Stage::done) {
+    fail(reason, failureBeforeAnswer(answer));
+    return std::nullopt;
+  }
+  // A body that broke off keeps what arrived.
+  return HttpResponse{static_cast<std::int32_t>(answer.status), std::move(answer.body)};
+}
+
+#else
 
 std::optional<Bytes> httpGet(const std::string& url, std::string* reason, std::size_t maxBytes,
                              const std::atomic<bool>* cancel) {
@@ -232,6 +478,8 @@ std::optional<HttpResponse> httpPost(const std::string& url, std::span<const std
   // A body that broke off keeps what arrived.
   return HttpResponse{static_cast<std::int32_t>(status), std::move(transfer.body)};
 }
+
+#endif
 
 std::string jsonField(std::span<const std::uint8_t> body, std::string_view key) {
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());

@@ -1,8 +1,10 @@
 #include "online/online_scores.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -28,8 +30,12 @@ std::filesystem::path outboxFolder(const std::filesystem::path& userFolder) {
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The token is a secret: its file is made readable by this user only, under
-// a temporary name first so a reader never sees half of it.
+// a temporary name first so a reader never sees half of it. On Windows the
+// per-user folder is the user's own already.
 void writeTokenFile(const std::filesystem::path& path, const std::string& token) {
+#ifdef _WIN32
+  writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(token.data()), token.size()));
+#else
   std::filesystem::path temporary = path;
   temporary += ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -40,6 +46,7 @@ void writeTokenFile(const std::filesystem::path& path, const std::string& token)
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);
   if (!written || error) std::filesystem::remove(temporary, error);
+#endif
 }
 
 std::string shown(const std::string& text) { return printableEntryName(text); }
@@ -47,7 +54,7 @@ std::string shown(const std::string& text) { return printableEntryName(text); }
 }  // namespace
 
 bool isRecordingFile(const std::filesystem::path& path) {
-  std::string name = path.filename().string();
+  std::string name = pathText(path.filename());
   name = name.substr(0, name.find(':'));
   if (name.size() < 4) return false;
   std::string extension = name.substr(name.size() - 4);

@@ -283,10 +283,10 @@ std::optional<std::filesystem::path> saveRecording(const Recording& recording,
   }
   std::filesystem::create_directories(folder, error);  // a failure shows in the write
   if (!writeFileAtomically(path, recording.serialize())) {
-    logError("cannot write " + path.string());
+    logError("cannot write " + pathText(path));
     return std::nullopt;
   }
-  logInfo("recorded: " + path.string());
+  logInfo("recorded: " + pathText(path));
   return path;
 }
 

@@ -49,7 +49,7 @@ int runCheck(std::span<const std::string> arguments) {
   Options options;
   std::filesystem::path perUser;
   if (!arguments.empty()) {
-    options.dataDir = std::filesystem::path(arguments[0]);
+    options.dataDir = pathFromText(arguments[0]);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(*options.dataDir, error);
     if (!std::filesystem::is_directory(status)) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "app/files.h"
 #include "tools/builders/demo_folder.h"
 #include "tools/builders/demo_pictures.h"
 #include "tools/tool_registry.h"
@@ -19,8 +20,8 @@ int runDemo(std::span<const std::string> arguments) {
     return 2;
   }
   try {
-    test::writeDemoFolder(arguments[0]);
-    test::writeDemoPictures(std::filesystem::path(arguments[0]) / "hd");
+    test::writeDemoFolder(pathFromText(arguments[0]));
+    test::writeDemoPictures(pathFromText(arguments[0]) / "hd");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tiltmania-tool demo: %s\n", error.what());
     return 1;

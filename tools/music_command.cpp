@@ -173,7 +173,7 @@ int runMusic(std::span<const std::string> args) {
   const auto parsed = parseArguments(args);
   if (!parsed) return 2;
   std::string reason;
-  const auto bytes = readFile(parsed->module, &reason);
+  const auto bytes = readFile(pathFromText(parsed->module), &reason);
   if (!bytes) {
     std::fprintf(stderr, "tiltmania-tool music: cannot read %s: %s\n", parsed->module.c_str(), reason.c_str());
     return 1;
@@ -190,7 +190,7 @@ int runMusic(std::span<const std::string> args) {
   if (toStandardOutput) {
     file.emplace();
   } else {
-    file.emplace(parsed->output);
+    file.emplace(pathFromText(parsed->output));
   }
   const std::size_t frames = playSong(driver, parsed->rate, frameLimit, *file);
   if (!file->commit()) {

@@ -118,9 +118,9 @@ int runOffsets(std::span<const std::string> arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const bool hasValue = i + 1 < arguments.size();
     if (arguments[i] == "--data" && hasValue) {
-      folder = arguments[++i];
+      folder = lumen::pathFromText(arguments[++i]);
     } else if (arguments[i] == "--write" && hasValue) {
-      output = arguments[++i];
+      output = lumen::pathFromText(arguments[++i]);
     } else {
       folder.reset();
       output.reset();

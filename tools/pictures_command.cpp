@@ -29,17 +29,17 @@ int runPictures(std::span<const std::string> args) {
     std::fprintf(stderr, "usage: tiltmania-tool pictures FILE OUTDIR\n");
     return 2;
   }
-  const std::filesystem::path file = args[0];
-  const std::filesystem::path outDir = args[1];
+  const std::filesystem::path file = pathFromText(args[0]);
+  const std::filesystem::path outDir = pathFromText(args[1]);
   std::string reason;
   const auto bytes = readFile(file, &reason);
   if (!bytes) {
-    std::fprintf(stderr, "cannot read %s: %s\n", file.string().c_str(), reason.c_str());
+    std::fprintf(stderr, "cannot read %s: %s\n", pathText(file).c_str(), reason.c_str());
     return 1;
   }
   const auto found = findIffPictures(*bytes);
   if (found.empty()) {
-    std::fprintf(stderr, "no IFF pictures in %s\n", file.string().c_str());
+    std::fprintf(stderr, "no IFF pictures in %s\n", pathText(file).c_str());
     return 1;
   }
   std::error_code error;
@@ -52,13 +52,15 @@ int runPictures(std::span<const std::string> args) {
       std::printf("%08zx: not a usable picture, skipped\n", place.offset);
       continue;
     }
-    const auto path = outDir / (file.stem().string() + "-" + std::to_string(n + 1) + ".png");
+    std::filesystem::path name = file.stem();
+    name += "-" + std::to_string(n + 1) + ".png";
+    const auto path = outDir / name;
     if (!writePng(path, colouredPixels(picture), picture.width, picture.height, false, &reason)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(), reason.c_str());
+      std::fprintf(stderr, "cannot write %s: %s\n", pathText(path).c_str(), reason.c_str());
       continue;
     }
     std::printf("%08zx: %d x %d, %d planes, %s -> %s\n", place.offset, picture.width, picture.height,
-                picture.planeCount, picture.chunky ? "chunky" : "planar", path.string().c_str());
+                picture.planeCount, picture.chunky ? "chunky" : "planar", pathText(path).c_str());
     ++written;
   }
   return written > 0 ? 0 : 1;

@@ -58,7 +58,7 @@ int runReplay(std::span<const std::string> args) {
     return 2;
   }
   std::string reason;
-  const auto bytes = readFile(args[0], &reason);
+  const auto bytes = readFile(pathFromText(args[0]), &reason);
   if (!bytes) {
     std::fprintf(stderr, "cannot read %s: %s\n", args[0].c_str(), reason.c_str());
     return 1;

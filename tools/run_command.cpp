@@ -66,14 +66,14 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
     if (arg.starts_with("--")) {
       if (i + 1 >= args.size()) return fail(arg + " needs a value");
       const std::string& value = args[++i];
-      if (arg == "--data") parsed.dataFolder = value;
-      else if (arg == "--keys") parsed.keys = value;
-      else if (arg == "--maps") parsed.maps = value;
-      else if (arg == "--dump") parsed.dump = value;
-      else if (arg == "--high-scores") parsed.highScores = value;
-      else if (arg == "--picture") parsed.picture = value;
-      else if (arg == "--recording") parsed.recording = value;
-      else if (arg == "--record") parsed.record = value;
+      if (arg == "--data") parsed.dataFolder = pathFromText(value);
+      else if (arg == "--keys") parsed.keys = pathFromText(value);
+      else if (arg == "--maps") parsed.maps = pathFromText(value);
+      else if (arg == "--dump") parsed.dump = pathFromText(value);
+      else if (arg == "--high-scores") parsed.highScores = pathFromText(value);
+      else if (arg == "--picture") parsed.picture = pathFromText(value);
+      else if (arg == "--recording") parsed.recording = pathFromText(value);
+      else if (arg == "--record") parsed.record = pathFromText(value);
       else if (arg == "--res") parsed.screenMode = screenModeWord(value);
       else if (arg == "--table") {
         if (!readNumber(value, parsed.table) || parsed.table < 1 || parsed.table > 4) {
@@ -90,7 +90,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
         return fail("unknown option " + arg);
       }
     } else if (!parsed.program && !arg.empty() && arg[0] != '-') {
-      parsed.program = arg;
+      parsed.program = pathFromText(arg);
     } else {
       return fail("unexpected argument " + arg);
     }

@@ -3,11 +3,16 @@
 # Debian 12 machine, and builds SDL3 from the next Debian release's source
 # package into a cached prefix. Safe to run again: with everything in place it
 # takes seconds. Prints the SDL3 prefix on its last line.
+#   tools/setup.sh --windows   also cross-builds SDL3 for Windows x64 with
+#                              mingw-w64 into a prefix of its own, and prints
+#                              that prefix on the last line instead
 set -euo pipefail
 
 SDL_VERSION=3.2.10
 CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tiltmania-lumen"
 SDL_PREFIX="$CACHE/sdl3-$SDL_VERSION"
+SDL_WINDOWS_PREFIX="$CACHE/sdl3-$SDL_VERSION-win64"
+SDL_SOURCE="$CACHE/sdl3-source"
 TESTDATA="$CACHE/testdata"
 
 SUDO=""
@@ -28,6 +33,8 @@ PACKAGES=(
   nasm strace zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
   # the online service, its stores, and what its tests start on loopback
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
+  # the Windows x64 release: the cross compilers, and wine to run its tests
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
@@ -61,26 +68,57 @@ private_apt() {
     -o Dir::State::Lists="$world/lists" -o Dir::Cache="$world/cache" "$@"
 }
 
-if [ ! -f "$SDL_PREFIX/.complete" ]; then
-  uri=$(archive_uri)
-  if [ -z "$uri" ]; then echo "setup: no Debian archive address in the apt configuration" >&2; exit 1; fi
+# SDL3's source archive, fetched once into the cache for both builds.
+sdl_tarball() {
+  local tarball
+  tarball=$(ls "$SDL_SOURCE"/libsdl3_${SDL_VERSION}*.orig.tar.* 2>/dev/null | head -n1 || true)
+  if [ -z "$tarball" ]; then
+    local uri work
+    uri=$(archive_uri)
+    if [ -z "$uri" ]; then echo "setup: no Debian archive address in the apt configuration" >&2; exit 1; fi
+    work=$(mktemp -d)
+    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$SDL_SOURCE"
+    echo "deb-src $uri trixie main" > "$work/apt/sources.list"
+    private_apt "$work/apt" update -qq >&2
+    (cd "$SDL_SOURCE" && private_apt "$work/apt" source --download-only libsdl3 >&2)
+    rm -rf "$work"
+    tarball=$(ls "$SDL_SOURCE"/libsdl3_${SDL_VERSION}*.orig.tar.* | head -n1)
+  fi
+  echo "$tarball"
+}
+
+# build_sdl PREFIX CMAKE-OPTIONS...: unpacks the source and installs a build into PREFIX.
+build_sdl() {
+  local prefix="$1"; shift
+  local tarball work src
+  tarball=$(sdl_tarball)
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-  echo "deb-src $uri trixie main" > "$work/apt/sources.list"
-  private_apt "$work/apt" update -qq >&2
-  (cd "$work" && private_apt "$work/apt" source --download-only libsdl3 >&2)
-  tarball=$(ls "$work"/libsdl3_${SDL_VERSION}*.orig.tar.* | head -n1)
   tar -xf "$tarball" -C "$work"
   src=$(find "$work" -maxdepth 1 -type d -name "SDL3-${SDL_VERSION}*" | head -n1)
   cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=OFF -DSDL_SHARED=ON \
-    -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_OPENGL=ON -DSDL_ALSA=ON -DSDL_PULSEAUDIO=ON -DSDL_PIPEWIRE=ON \
-    -DCMAKE_INSTALL_PREFIX="$SDL_PREFIX" >&2
-  cmake --build "$work/build" >&2
-  rm -rf "$SDL_PREFIX"
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >&2
+  cmake --build "$work/build" --parallel 2 >&2
+  rm -rf "$prefix"
   cmake --install "$work/build" >&2
-  touch "$SDL_PREFIX/.complete"
+  rm -rf "$work"
+  touch "$prefix/.complete"
+}
+
+if [ ! -f "$SDL_PREFIX/.complete" ]; then
+  build_sdl "$SDL_PREFIX" \
+    -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_OPENGL=ON -DSDL_ALSA=ON -DSDL_PULSEAUDIO=ON -DSDL_PIPEWIRE=ON
+fi
+
+# For Windows only what the game uses: video with OpenGL, audio, events,
+# gamepads and the message box (the other subsystems and renderers are left
+# out, which also makes the build quicker).
+if [ "${1:-}" = --windows ] && [ ! -f "$SDL_WINDOWS_PREFIX/.complete" ]; then
+  build_sdl "$SDL_WINDOWS_PREFIX" -DCMAKE_TOOLCHAIN_FILE="$(cd "$(dirname "$0")" && pwd)/mingw-w64.cmake" \
+    -DSDL_GPU=OFF -DSDL_RENDER=OFF -DSDL_CAMERA=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF \
+    -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF \
+    -DSDL_OPENGL=ON -DSDL_TEST_LIBRARY=OFF -DSDL_INSTALL_DOCS=OFF
 fi
 
 # Material made by other people, from Debian's packages, for the real tests:
@@ -97,4 +135,4 @@ for p in "${TEST_PACKAGES[@]}"; do
   fi
 done
 
-echo "$SDL_PREFIX"
+if [ "${1:-}" = --windows ]; then echo "$SDL_WINDOWS_PREFIX"; else echo "$SDL_PREFIX"; fi

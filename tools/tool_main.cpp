@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// On Windows the arguments then arrive as UTF-8, as on other systems.
+#include <SDL3/SDL_main.h>
+
 #include "tools/tool_registry.h"
 
 namespace {

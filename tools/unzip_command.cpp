@@ -16,9 +16,9 @@ int runUnzip(std::span<const std::string> args) {
     std::fprintf(stderr, "usage: tiltmania-tool unzip ARCHIVE OUTDIR\n");
     return 2;
   }
-  const std::filesystem::path outDir = args[1];
+  const std::filesystem::path outDir = pathFromText(args[1]);
   std::string reason;
-  const auto archive = readFile(args[0], &reason);
+  const auto archive = readFile(pathFromText(args[0]), &reason);
   if (!archive) {
     std::fprintf(stderr, "cannot read %s: %s\n", args[0].c_str(), reason.c_str());
     return 1;
@@ -34,14 +34,14 @@ int runUnzip(std::span<const std::string> args) {
                   problem.data());
       continue;
     }
-    const auto path = outDir / std::filesystem::path(entry.name);
+    const auto path = outDir / pathFromText(entry.name);
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (!writeFileAtomically(path, entry.bytes, &reason)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(), reason.c_str());
+      std::fprintf(stderr, "cannot write %s: %s\n", pathText(path).c_str(), reason.c_str());
       return 1;
     }
-    std::printf("wrote %s (%zu bytes)\n", path.string().c_str(), entry.bytes.size());
+    std::printf("wrote %s (%zu bytes)\n", pathText(path).c_str(), entry.bytes.size());
   }
   return 0;
 }

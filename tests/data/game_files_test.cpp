@@ -1,7 +1,9 @@
 #include "data/game_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -89,10 +91,12 @@ TEST(GameFiles, UnknownDigestStillNeedsTheFileReadable) {
   fillFolder(dir.path(), mixedCaseNames);
   std::filesystem::remove(dir / "table4.MOD");
   EXPECT_EQ(differingFiles(dir.path()), std::vector<std::string>{"TABLE4.MOD"});
+#ifndef _WIN32  // Windows has no mode that keeps the owner from reading
   if (getuid() != 0) {  // root reads every file whatever its mode
     std::filesystem::permissions(dir / "TABLE2.PRG", std::filesystem::perms::none);
     EXPECT_EQ(differingFiles(dir.path()), (std::vector<std::string>{"TABLE2.PRG", "TABLE4.MOD"}));
   }
+#endif
 }
 
 TEST(GameFiles, SearchPlaces) {

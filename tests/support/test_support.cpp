@@ -10,16 +10,29 @@
 #include <fstream>
 #include <numeric>
 #include <random>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace lumen::test {
 
+#ifdef _WIN32
+TempDir::TempDir() {
+  std::random_device source;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = std::filesystem::temp_directory_path() / ("lumen-test-" + std::to_string(source()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("no free name for a temporary folder");
+}
+#else
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "lumen-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -49,6 +62,10 @@ std::filesystem::path testDataDir() {
 std::filesystem::path binaryDir() { return LUMEN_BINARY_DIR; }
 std::filesystem::path sourceDir() { return LUMEN_SOURCE_DIR; }
 
+#ifdef _WIN32
+// The tests that run commands are Linux's; on Windows every command fails.
+int runCommand(const std::string&, std::string*) { return -1; }
+#else
 int runCommand(const std::string& command, std::string* output) {
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
@@ -61,6 +78,7 @@ int runCommand(const std::string& command, std::string* output) {
   if (status == -1 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+#endif
 
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
