@@ -139,10 +139,11 @@ TEST_F(IntroWindow, TheOptionsPageChangesAndKeepsTheSettings) {
   // The options page after 5, down and enter: the angle line shows HIGHER.
   {
     // Keys seconds apart, so that each is read before the next comes even
-    // on a busy machine.
-    const PngImage picture = shot("--skip-intro", 1200, {{3s, "5"}, {8s, "Down"}, {12s, "Return"}});
+    // on a busy machine, and all of them long before the picture is taken
+    // on an idle one (which draws some 200 frames a second).
+    const PngImage picture = shot("--skip-intro", 3600, {{2s, "5"}, {4s, "Down"}, {6s, "Return"}});
     auto screen = menu(0);
-    run(*screen, 1200, {{200, f5}, {500, down}, {700, enter}});
+    run(*screen, 3600, {{200, f5}, {500, down}, {700, enter}});
     ASSERT_EQ(optionLabel(screen->image(), 1), "HIGHER");
     // The text box on the left panel runs on its own time.
     EXPECT_EQ(differing(picture, *screen, 160), 0);
@@ -169,12 +170,12 @@ TEST_F(IntroWindow, TheOptionsPageChangesAndKeepsTheSettings) {
   EXPECT_EQ(decodeSettingsFile(*saved), three);
 
   // The next start's options page shows three balls.
-  const PngImage picture = shot("--skip-intro", 600, {{3s, "5"}});
+  const PngImage picture = shot("--skip-intro", 1800, {{2s, "5"}});
   auto screen = menu(0, three);
-  run(*screen, 600, {{200, f5}});
+  run(*screen, 1800, {{200, f5}});
   EXPECT_EQ(differing(picture, *screen, 160), 0);
   auto defaults = menu(0);
-  run(*defaults, 600, {{200, f5}});
+  run(*defaults, 1800, {{200, f5}});
   EXPECT_GT(differing(picture, *defaults, 160), 0);
 }
 

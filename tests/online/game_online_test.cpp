@@ -7,6 +7,7 @@
 #include "data/game_files.h"
 #include "online_fixtures.h"
 #include "support/x_session.h"
+#include "tools/builders/demo_folder.h"
 
 namespace lumen::test {
 namespace {
@@ -19,7 +20,7 @@ class GameOnline : public ::testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
     const auto folder = perUser() / "TILTMANIA";
     std::filesystem::create_directories(folder);
-    for (std::string_view name : gameFileNames) writeBytes(folder / name, {'x'});
+    for (std::string_view name : gameFileNames) writeBytes(folder / name, demoFile(name));
   }
 
   std::filesystem::path perUser() const { return home.path() / "Lumen" / "Tiltmania"; }

@@ -38,7 +38,7 @@ class GamePrompts : public ::testing::Test {
 
   void putGameFiles() const {
     std::filesystem::create_directories(perUser() / "TILTMANIA");
-    for (std::string_view name : gameFileNames) writeBytes(perUser() / "TILTMANIA" / name, {'x'});
+    for (std::string_view name : gameFileNames) writeBytes(perUser() / "TILTMANIA" / name, demoFile(name));
   }
 
   std::string command(const std::string& api, const std::string& arguments = "") const {
