@@ -4,8 +4,9 @@
 #   1. the unit tests that need neither a window nor Linux tools;
 #   2. names outside ASCII through the command line of tiltmania-tool.exe
 #      (a game folder named "Spielstände");
-#   3. the game started on the X display (Xvfb when none is given) without
-#      game files: it must open the missing-files box titled "Tiltmania".
+#   3. the game started on the X display (Xvfb when none is given) on a
+#      folder without game files: it must open the missing-files box titled
+#      "Tiltmania".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-windows
@@ -44,7 +45,10 @@ echo "$listing" | grep -q 'Spielstände' || { echo "check does not name the fold
 echo "$listing" | grep -q 'TABLE1.PRG' || { echo "check found no files in the folder: $listing" >&2; exit 1; }
 
 echo "== the game under wine opens the missing-files box"
-wine "$release/tiltmania.exe" >"$work/game.log" 2>&1 &
+# Pointed at an empty folder: with none given and no copy found it would
+# first offer to download the files.
+mkdir -p "$work/empty"
+wine "$release/tiltmania.exe" --data "$work/empty" >"$work/game.log" 2>&1 &
 game_pid=$!
 box=""
 for _ in $(seq 1 300); do
