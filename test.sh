@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 SDL_PREFIX=$(tools/setup.sh | tail -n1)
+. tools/ccache.sh
 build=build
 if [ "${LUMEN_SANITIZE:-0}" = 1 ]; then
   build=build-sanitize

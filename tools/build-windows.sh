@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SDL_WINDOWS_PREFIX=$(tools/setup.sh --windows | tail -n1)
+. tools/ccache.sh
 # This machine's own tool draws the prompt letters (font.png).
 SDL_PREFIX=$(tools/setup.sh | tail -n1)
 cmake -S . -B build -G Ninja -DCMAKE_PREFIX_PATH="$SDL_PREFIX" >/dev/null

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SDL_PREFIX=$(tools/setup.sh | tail -n1)
+. tools/ccache.sh
 TESTDATA="${XDG_CACHE_HOME:-$HOME/.cache}/tiltmania-lumen/testdata"
 seconds=${LUMEN_FUZZ_SECONDS:-20}
 tools/configure-sanitized.sh "$SDL_PREFIX"

@@ -20,7 +20,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build pkgconf git xz-utils
+  build-essential cmake ninja-build pkgconf git xz-utils ccache
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   clang libclang-rt-14-dev llvm
   # SDL3's build: video, OpenGL and sound back ends loaded at run time
