@@ -13,6 +13,7 @@
 #include "data/sha256.h"
 #include "tables/flow.h"
 #include "app/log.h"
+#include "app/x_errors.h"
 #include "online/game_files_offer.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
@@ -79,6 +80,7 @@ bool App::init() {
     return false;
   }
   sdlStarted_ = true;
+  logXErrorsInsteadOfExiting();
   // 3. Folders.
   perUserFolder_ = perUserFolder();
   if (perUserFolder_.empty()) {
