@@ -16,7 +16,7 @@ constexpr std::int32_t tableRows = TableLayout::pictureHeight;
 constexpr std::size_t maxShapes = 3;
 constexpr std::uint16_t recordBytes = 60;
 // Record fields (byte offsets), as the physics reads them.
-constexpr std::uint16_t rectX = 2, rectY = 4, rectWords = 6, rectRows = 8, referenceX = 18, referenceY = 20,
+constexpr std::uint16_t rectX = 2, rectY = 4, rectWords = 6, rectRows = 8, recordReferenceX = 18, recordReferenceY = 20,
                         frameBytes = 24, shownFrame = 30, lastFrame = 32, pictureParagraph = 58;
 // The start refuses flippers with more frames than this.
 constexpr std::int16_t frameLimit = 254;
@@ -214,8 +214,8 @@ FlipperShapes::FlipperShapes(Engine& engine, std::span<const std::uint8_t> pictu
     }
     const FlipperPivot pivot =
         flipperPivot(shape.masks.front(), shape.masks.back(), shape.width, shape.height,
-                     static_cast<std::int16_t>(word(record, referenceX)) - shape.x,
-                     static_cast<std::int16_t>(word(record, referenceY)) - shape.y);
+                     static_cast<std::int16_t>(word(record, recordReferenceX)) - shape.x,
+                     static_cast<std::int16_t>(word(record, recordReferenceY)) - shape.y);
     shape.pivotX = pivot.x;
     shape.pivotY = pivot.y;
     for (const Bytes& mask : shape.masks) shape.angles.push_back(tipAngle(mask, shape.width, pivot.x, pivot.y));
