@@ -12,6 +12,13 @@ namespace lumen::test {
 // of image paragraph 82E2.
 inline constexpr int demoPlungerWidth = 20, demoPlungerRows = 24;
 
+class TableBuilder;
+
+// The demo playfield's masks, slopes, surfaces, bumpers, flippers, ball
+// place, pictures and score display, written by Carnival's offsets (through
+// the builder's translation for the other tables' layouts).
+void addDemoPlayfield(TableBuilder& b);
+
 // The playfield alone, for the physics.
 std::vector<std::uint8_t> demoCarnival();
 
