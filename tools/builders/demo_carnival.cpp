@@ -197,7 +197,7 @@ void letter(std::vector<std::uint8_t>& picture, const char* text, int x, int y, 
   }
 }
 
-std::vector<std::uint8_t> drawPicture() {
+std::vector<std::uint8_t> drawPicture(const DemoLook& look) {
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height), background);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -223,9 +223,9 @@ std::vector<std::uint8_t> drawPicture() {
       }
     }
   }
-  // The 56 lamps of the rules, colours 101 to 156 (each lamp sets its own
-  // colour when lit), in rows across the open playfield.
-  for (int n = 0; n < 56; ++n) {
+  // The lamps of the rules, colours 101 on (each lamp sets its own colour
+  // when lit), in rows across the open playfield.
+  for (int n = 0; n < look.lamps; ++n) {
     const Point lamp{double(52 + 28 * (n % 8)), double(128 + 16 * (n / 8))};
     for (int y = int(lamp.y) - 4; y <= int(lamp.y) + 4; ++y) {
       for (int x = int(lamp.x) - 4; x <= int(lamp.x) + 4; ++x) {
@@ -235,12 +235,12 @@ std::vector<std::uint8_t> drawPicture() {
       }
     }
   }
-  letter(picture, "LUMEN", 103, 318, 3);
-  letter(picture, "DEMO", 123, 346, 2);
+  letter(picture, look.title, 103, 318, 3);
+  letter(picture, look.subtitle, 123, 346, 2);
   return picture;
 }
 
-std::vector<std::uint8_t> colourMap() {
+std::vector<std::uint8_t> colourMap(const DemoLook& look) {
   std::vector<std::uint8_t> colours(768, 0);
   const std::array<std::array<std::uint8_t, 3>, 19> named{{{0, 0, 0},
                                                            {24, 16, 72},
@@ -262,6 +262,7 @@ std::vector<std::uint8_t> colourMap() {
                                                            {252, 168, 24},
                                                            {64, 36, 8}}};
   for (std::size_t i = 0; i < named.size(); ++i) std::memcpy(&colours[3 * i], named[i].data(), 3);
+  std::memcpy(&colours[3 * background], look.background.data(), 3);
   return colours;
 }
 
@@ -367,7 +368,7 @@ void addScoreDisplay(TableBuilder& b) {
 
 // The playfield: masks, slopes, surfaces, bumpers, flippers, the ball's
 // place, the picture.
-void addDemoPlayfield(TableBuilder& b) {
+void addDemoPlayfield(TableBuilder& b, const DemoLook& look) {
   // The masks: the three bits of each pixel's material on the playfield;
   // the ramps are empty.
   for (int y = 0; y < height; ++y) {
@@ -442,8 +443,8 @@ void addDemoPlayfield(TableBuilder& b) {
   b.immw(0x662A, 1, static_cast<std::uint16_t>(2772 + 84 * plungerHome + plungerX / 4));
 
   // The picture in four strips of 144 rows.
-  const auto picture = drawPicture();
-  const auto colours = colourMap();
+  const auto picture = drawPicture(look);
+  const auto colours = colourMap(look);
   constexpr std::array<std::uint16_t, 4> strips{0x5224, 0x5947, 0x617B, 0x6A9C};
   for (std::size_t s = 0; s < strips.size(); ++s) {
     const std::vector<std::uint8_t> rows(picture.begin() + static_cast<std::ptrdiff_t>(s * stripRows * width),
@@ -468,7 +469,7 @@ void addDemoPlayfield(TableBuilder& b) {
 
 std::vector<std::uint8_t> demoCarnival() {
   TableBuilder b = carnivalForPhysics();
-  addDemoPlayfield(b);
+  addDemoPlayfield(b, {});
   return b.build();
 }
 
@@ -477,7 +478,7 @@ std::vector<std::uint8_t> demoCarnivalGame() {
   // The rules' data first: the playfield's own kickers, sounds and ball
   // places replace the rules' stand-in ones.
   addCarnivalRules(b);
-  addDemoPlayfield(b);
+  addDemoPlayfield(b, {});
   // Where the rules meet this playfield (the ball's centre). The shooter
   // lane above the resting ball ends the plunger's launches; the lanes lie
   // between the top walls; the holes and gates where the ball passes. The

@@ -47,11 +47,10 @@ std::vector<std::uint8_t> priorityRecord(const TableBuilder& b, std::uint8_t pri
   return bytes;
 }
 
-void addFlowLamps(TableBuilder& b) {
-  // 56 lamps, each one colour of its own (101 to 156), listed with the
-  // colour lists from D 1079 that the start prepares; their records are
-  // named by the words from DW 12BD.
-  constexpr std::uint16_t count = 56;
+void addFlowLamps(TableBuilder& b, std::uint16_t count) {
+  // The lamps, each one colour of its own (101 on), listed with the colour
+  // lists from D 1079 that the start prepares; their records are named by
+  // the words from DW 12BD.
   b.immw(0x588E, 1, count).immw(0x5912, 1, count).immw(0x6A34, 1, count);
   for (std::uint16_t n = 1; n <= count; ++n) {
     const auto record = static_cast<std::uint16_t>(5 * (n - 1));
@@ -97,8 +96,7 @@ void addFlowTexts(TableBuilder& b) {
   // The roll-call's "PLAYER n", the ball counter, the name entry's prompt
   // with the player's number and the three letters typed, its thanks.
   b.dataBytes(0x2281, displayText("PLAYER 1"));
-  b.dataBytes(0x228A, displayText("BALL 1"));
-  b.data(0x228E, ' ');
+  b.dataBytes(0x228A, {'B', 'A', 'L', 'L'}).data(0x228E, ' ').data(0x228F, 56).data(0x2290, 0);
   b.dataBytes(0x2291, displayText("GREAT  PLAYER1     "));
   b.dataBytes(0x22A6, displayText("THANK YOU"));
   // The match's lines, digit and blank.

@@ -44,7 +44,7 @@ inline constexpr std::uint16_t endOfBall = ownArea + 0x100, gameOver = ownArea +
 inline constexpr std::uint16_t kickerRecords = ownArea + 0x200;
 
 // 56 lamps with colours of their own; sounds and songs; texts.
-void addFlowLamps(TableBuilder& b);
+void addFlowLamps(TableBuilder& b, std::uint16_t count = 56);
 void addFlowSounds(TableBuilder& b);
 void addFlowTexts(TableBuilder& b);
 // Game over with the roll-call, the high scores and the match; an extra

@@ -59,15 +59,13 @@ std::uint16_t TableBuilder::resolve(Word word) const {
 
 TableBuilder& TableBuilder::dataAt(std::uint16_t base, std::uint16_t k, std::uint8_t value) {
   const auto place = static_cast<std::uint16_t>(translation_->data(base) + k);
-  const auto x = static_cast<std::uint16_t>(base + k);
-  if (k != 0 && translation_->looksUp(x) && translation_->data(x) != place) {
+  if (translation_->liesApart(base, k)) {
     char text[120];
     std::snprintf(text, sizeof text, "table %d's builder: the block at %04x moves as one, but its byte %04x lies apart",
-                  tableIndex_ + 1, base, x);
+                  tableIndex_ + 1, base, static_cast<std::uint16_t>(base + k));
     throw std::logic_error(text);
   }
-  putData(place, value,
-          {Written::data, static_cast<std::uint16_t>(base + k), 0});
+  putData(place, value, {Written::data, base, k});
   return *this;
 }
 
@@ -282,7 +280,12 @@ std::vector<std::uint8_t> TableBuilder::build() const {
   return file;
 }
 
-TableBuilder carnivalForFrames(TableBuilder b) {
+namespace {
+
+// The frames' data: what carnivalForFrames describes, with the high-score
+// table, the digits' plane offsets and the large numbers' count, position
+// and first digit at the data offsets given.
+TableBuilder framesData(TableBuilder b, std::uint16_t highScores, std::uint16_t digitOffsets, std::uint16_t numbers) {
   // The task table: 50 slots from DW 331B, all free (routine 69FC).
   b.immw(0x5B2A, 1, 50).immw(0x3873, 1, 50);
   for (std::uint16_t i = 0; i < 50; ++i) b.dataWordAt(0x331B, static_cast<std::uint16_t>(2 * i), routineRef(0x69FC));
@@ -318,32 +321,27 @@ TableBuilder carnivalForFrames(TableBuilder b) {
   for (const std::uint16_t sequence : {0x14B9, 0x17C4, 0x19D4, 0x1ADC, 0x1AEA, 0x1ACC, 0x18EA, 0x13F7, 0x4414}) {
     b.dataWord(sequence, routineRef(0x4D52)).dataWordAt(sequence, 2, 1).dataWordAt(sequence, 4, 0);
   }
-  // The high-score table and the large digits' block (all pictures empty).
-  b.immw(0x6377, 1, dataRef(0x5000)).immw(0x5425, 1, dataRef(0x5000));
-  // The word before routine 531C.
+  // The high-score table and the large digits' block (all pictures empty),
+  // named by the word before routine 531C.
+  b.immw(0x6377, 1, dataRef(highScores)).immw(0x5425, 1, dataRef(highScores));
   b.immw(0x531C, static_cast<std::uint16_t>(-2), 0x0810 + 0x8300);
-  b.farWord(0x8300, 200, dataRef(0x5100));  // plane-0 offsets at D 5100
-  b.farWord(0x8300, 281, dataRef(0x5100));
-  b.farWord(0x8300, 129, dataRef(0x5410));
-  b.farWord(0x8300, 133, dataRef(0x5412));
-  b.farWord(0x8300, 137, dataRef(0x5414));
+  b.farWord(0x8300, 200, dataRef(digitOffsets));  // plane 0's, and plane 2's the same
+  b.farWord(0x8300, 281, dataRef(digitOffsets));
+  for (std::uint16_t k = 0; k < 3; ++k) b.farWord(0x8300, 129 + 4u * k, dataRef(static_cast<std::uint16_t>(numbers + 2 * k)));
   b.farByte(0x8300, 1000, 0xC3);  // every digit picture: an empty picture at offset 1000
-  for (std::uint16_t c = 0; c < 256; ++c) b.dataWordAt(0x5100, static_cast<std::uint16_t>(2 * c), 1000);
+  for (std::uint16_t c = 0; c < 256; ++c) b.dataWordAt(digitOffsets, static_cast<std::uint16_t>(2 * c), 1000);
   return b;
 }
 
+}  // namespace
+
+TableBuilder carnivalForFrames(TableBuilder b) { return framesData(std::move(b), 0x5000, 0x5100, 0x5410); }
+
 TableBuilder carnivalForPhysics(TableBuilder b) {
-  b = carnivalForFrames(std::move(b));
   // The sine table takes D 4600 to D 59FF: the high-score table, the
   // digits' plane offsets and the large numbers' count, position and first
-  // digit move out of its way.
-  b.immw(0x6377, 1, dataRef(0x7800)).immw(0x5425, 1, dataRef(0x7800));
-  b.farWord(0x8300, 200, dataRef(0x7A00));
-  b.farWord(0x8300, 281, dataRef(0x7A00));
-  b.farWord(0x8300, 129, dataRef(0x7C10));
-  b.farWord(0x8300, 133, dataRef(0x7C12));
-  b.farWord(0x8300, 137, dataRef(0x7C14));
-  for (std::uint16_t c = 0; c < 256; ++c) b.dataWordAt(0x7A00, static_cast<std::uint16_t>(2 * c), 1000);
+  // digit lie past it.
+  b = framesData(std::move(b), 0x7800, 0x7A00, 0x7C10);
   b.sineTable().probeRing().physicsConstants({});
   for (int material = 0; material < 8; ++material) b.surface(material, {});
   b.surface(3, {.restitution = 320}).surface(7, {.restitution = 320});

@@ -142,8 +142,8 @@ class TableBuilder {
 
  private:
   // What an image byte was written as: its kind, and the offsets that name
-  // it (Carnival's data or code offset, the routine and its constant's k,
-  // the image position).
+  // it (byte k of Carnival's data block or code variable, of a routine's
+  // constants, the table's own offset, the image position).
   enum class Written : std::uint8_t { nothing, data, ownData, code, ownCode, constant, image };
   struct Writer {
     Written kind = Written::nothing;

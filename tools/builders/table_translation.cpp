@@ -72,12 +72,19 @@ const TableTranslation& TableTranslation::carnival() {
 const TableTranslation& TableTranslation::forTable(int tableIndex) {
   // Where each table's rules keep what they share with the flow: the blink
   // table right below the lamp states, Quiz Night's task counters and
-  // players' records, the match's set-up, draw and step delay.
+  // players' records, the match's set-up, draw and step delay. Turbo Jam's
+  // 67 lamps' words run past Carnival's attract flasher record, which moves,
+  // and its nine contacts need a longer list than Carnival's four.
+  // The name entry's letters lie in its prompt, which the segment row 2291
+  // places for every table.
   static const std::array<TableTranslation, 3> layouts{
-      TableTranslation(1, "data 3555 35e1 - -\ncodevar 089d 07e0 - -\n"),
-      TableTranslation(2, "data 3555 - 2e23 -\ndata 35ca - 2e84 -\ndata 021a - 0263 -\nroutine 07e5 - 06d0 -\n"
-                          "routine 07fa - 06e5 -\ncodevar 089d - 0762 -\n"),
-      TableTranslation(3, "data 3555 - - 3b31\nroutine 07fa - - 07f4\nroutine 089f - - 08a4\n")};
+      TableTranslation(1, "data 3555 35e1 - -\ndata 132d 9360 - -\ndata 0d71 8f60 - -\ndata 229e 20ad - -\ndata 22a1 20b0 - -\n"
+                          "data 22a4 20b3 - -\ncodevar 089d 07e0 - -\n"),
+      TableTranslation(2, "data 3555 - 2e23 -\ndata 35ca - 2e84 -\ndata 021a - 0263 -\ndata 229e - 1d60 -\n"
+                          "data 22a1 - 1d63 -\ndata 22a4 - 1d66 -\nroutine 07e5 - 06d0 -\nroutine 07fa - 06e5 -\n"
+                          "codevar 089d - 0762 -\n"),
+      TableTranslation(3, "data 3555 - - 3b31\ndata 229e - - 270e\ndata 22a1 - - 2711\ndata 22a4 - - 2714\n"
+                          "routine 07fa - - 07f4\nroutine 089f - - 08a4\n")};
   if (tableIndex < 1 || tableIndex > 3) throw std::invalid_argument("a demo layout is for tables 2 to 4");
   return layouts[static_cast<std::size_t>(tableIndex - 1)];
 }
@@ -86,6 +93,7 @@ TableTranslation::TableTranslation(int tableIndex, std::string_view ownRows) : t
   linkTableCode();
   const OffsetMaps& builtIn = OffsetMaps::instance();
   const OffsetMaps own(ownRows);
+  for (const auto& [x, place] : own.dataMap[static_cast<std::size_t>(tableIndex - 1)]) ownData_.insert(x);
   std::string text = "# Where " + tableName(tableIndex) + " of the demo keeps Carnival's offsets\n";
   text += ownRows;
   std::uint16_t nextRoutine = firstFreshRoutine;
@@ -106,9 +114,10 @@ TableTranslation::TableTranslation(int tableIndex, std::string_view ownRows) : t
     text += row(o.kind, tableIndex, o.offset, place);
   }
   const OffsetMaps ours(text);
-  const std::vector<std::string> refused = contradictions(builtIn, ours, tableIndex);
+  // The game reads these rows as a folder's shipped maps.
+  const std::vector<std::string> refused = contradictions(builtIn, ours, tableIndex, Absences::fill);
   if (!refused.empty()) throw std::logic_error(tableName(tableIndex) + "'s demo layout contradicts " + refused.front());
-  maps_ = std::make_shared<const OffsetMaps>(combineMaps(builtIn, ours));
+  maps_ = std::make_shared<const OffsetMaps>(combineMaps(builtIn, ours, Absences::fill));
   mapText_ = std::move(text);
 }
 
@@ -116,6 +125,12 @@ bool TableTranslation::looksUp(std::uint16_t x) const {
   if (identity()) return false;
   const auto i = static_cast<std::size_t>(tableIndex_ - 1);
   return reachedData_.contains(x) || maps_->dataMap[i].contains(x) || maps_->secondDataMap[i].contains(x);
+}
+
+bool TableTranslation::liesApart(std::uint16_t base, std::uint16_t k) const {
+  const auto x = static_cast<std::uint16_t>(base + k);
+  return k != 0 && looksUp(x) && !ownData_.contains(x) && !ownData_.contains(base) &&
+         data(x) != static_cast<std::uint16_t>(data(base) + k);
 }
 
 std::uint16_t TableTranslation::data(std::uint16_t x) const {

@@ -44,9 +44,13 @@ class TableTranslation {
   std::uint16_t routine(std::uint16_t x) const;
   std::uint16_t segment(std::uint16_t x) const;
   // Whether the game looks Carnival's data offset x up on its own (the
-  // table's code reaches it, or a built-in row places it): a byte of a block
-  // that moves as one must then lie where the lookup says.
+  // table's code reaches it, or a built-in row places it).
   bool looksUp(std::uint16_t x) const;
+  // Whether byte k of the block at `base` (a block moves as one) is a
+  // variable the game finds elsewhere: a built-in row or the layout's
+  // rule placed them apart. (The table's own rows move a variable out of a
+  // block's way, or a block away from Carnival's neighbours, on purpose.)
+  bool liesApart(std::uint16_t base, std::uint16_t k) const;
 
   // The maps the game plays this layout with: the built-in rows and ours.
   std::shared_ptr<const OffsetMaps> maps() const { return maps_; }
@@ -61,6 +65,7 @@ class TableTranslation {
   int tableIndex_ = 0;
   std::shared_ptr<const OffsetMaps> maps_;
   std::set<std::uint16_t> reachedData_;
+  std::set<std::uint16_t> ownData_;
   std::string mapText_;
 };
 
