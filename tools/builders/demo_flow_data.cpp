@@ -130,9 +130,9 @@ void addFlowSequences(TableBuilder& b) {
   b.dataBytes(0x13CD, wordBytes(b, {waitFor, 1, 0}));
 }
 
-void addFlowRecords(TableBuilder& b) {
+void addFlowRecords(TableBuilder& b, std::uint16_t recordSize) {
   constexpr std::uint16_t highScoreTable = 0x6A40;
-  b.immw(0x05D4, 1, 116);  // the player record's size
+  b.immw(0x05D4, 1, recordSize);
   // The high scores, best first, 16 bytes each; and the ranks that the
   // check moves down.
   b.immw(0x6377, 1, dataRef(highScoreTable)).immw(0x5425, 1, dataRef(highScoreTable)).immw(0x04AF, 1, dataRef(highScoreTable));

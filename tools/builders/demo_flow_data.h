@@ -50,7 +50,8 @@ void addFlowTexts(TableBuilder& b);
 // Game over with the roll-call, the high scores and the match; an extra
 // ball; the short texts.
 void addFlowSequences(TableBuilder& b);
-// Player records, high scores, ball places, typed codes, the unit row.
-void addFlowRecords(TableBuilder& b);
+// The player record's size (Carnival's is 116 bytes), the high scores,
+// the typed codes, the unit row.
+void addFlowRecords(TableBuilder& b, std::uint16_t recordSize = 116);
 
 }  // namespace lumen::test

@@ -151,7 +151,7 @@ std::vector<std::uint8_t> demoTurboJam() {
   addFlowSounds(b);
   addFlowTexts(b);
   addFlowSequences(b);
-  addFlowRecords(b);
+  addFlowRecords(b, 92);
   songsAndSounds(b);
   amounts(b);
   scoreRecords(b);
