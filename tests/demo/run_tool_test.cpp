@@ -237,10 +237,10 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
 // own offsets.
 TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
   std::string script = "10 down f1\n12 up f1\n";
-  for (int t = 100; t < 2000; t += 400) {
+  for (int t = 100; t < 3000; t += 400) {
     script += std::to_string(t) + " down plunger\n" + std::to_string(t + 60) + " up plunger\n";
   }
-  for (int t = 300; t < 2000; t += 97) {
+  for (int t = 300; t < 3000; t += 97) {
     const std::string side = (t / 97) % 2 != 0 ? "left" : "right";
     script += std::to_string(t) + " down " + side + "\n" + std::to_string(t + 12) + " up " + side + "\n";
   }
@@ -260,13 +260,15 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
     Bytes mark;
     const char* what;
   } cases[] = {
-      {2, "[\"52100\"]", "\"1ace431838b19ad52cca4f6904fafd55e80b5e6b39054a6def6a0986609bd22c\"", 0x19B1,
+      {2, "[\"52100\"]", "\"b2747b20f785c9c50dac5a5e7fca65385ecabc467bbb1bb1cbad2719c950f92a\"", 0x19B1,
        {'L', 'A', 'P', ' ', 42, 42, 58, 0}, "three laps counted and shown"},
+      {4, "[\"118100\"]", "\"78f8bce87d0df91ebab973994e28f8395c325611a184a8762913c3a7cf906083\"", 0x0212,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "the skill lane taken: its value 1000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     const std::string dump = (dir / "data.bin").string();
-    const std::string arguments = demo() + " --table " + std::to_string(c.table) + " --settings 3 --frames 2000 --keys " +
+    const std::string arguments = demo() + " --table " + std::to_string(c.table) + " --settings 3 --frames 3000 --keys " +
                                   test::shellQuote((dir / "game.txt").string()) + " --dump " + test::shellQuote(dump);
     ASSERT_EQ(runTool(arguments, &out, &errors), 0) << errors;
     EXPECT_EQ(errors.find("[error]"), std::string::npos) << errors;

@@ -7,6 +7,7 @@
 #include "app/files.h"
 #include "data/game_files.h"
 #include "tools/builders/demo_carnival.h"
+#include "tools/builders/demo_graveyard.h"
 #include "tools/builders/demo_intro.h"
 #include "tools/builders/demo_music.h"
 #include "tools/builders/demo_turbo_jam.h"
@@ -19,6 +20,7 @@ namespace lumen::test {
 std::vector<std::uint8_t> demoTable(int table) {
   if (table == 1) return demoCarnivalGame();
   if (table == 2) return demoTurboJam();
+  if (table == 4) return demoGraveyard();
   if (table < 2 || table > 4) throw std::invalid_argument("tables are numbered 1 to 4");
   return TableBuilder(table - 1).build();
 }
@@ -44,7 +46,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
     if (!writeFileAtomically(path, demoFile(name))) throw std::runtime_error("cannot write " + pathText(path));
   }
   // Where the other tables keep Carnival's offsets.
-  for (const int table : {2}) {
+  for (const int table : {2, 4}) {
     const std::string& rows = TableTranslation::forTable(table - 1).mapText();
     const std::filesystem::path path = folder / ("TABLE" + std::to_string(table) + ".MAP");
     if (!writeFileAtomically(path, Bytes(rows.begin(), rows.end()))) throw std::runtime_error("cannot write " + pathText(path));
