@@ -232,15 +232,15 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
 
 // The demo folder's tables 2 to 4, each our own design in that table's
 // layout, play a whole game of three balls from a key script (a launch
-// every 400 frames, the flippers in turn) to game over, the same way every
-// time; and the table's own rules leave their mark in its variables at its
-// own offsets.
+// every 400 frames, the flippers in turn) through the match to game over,
+// the same way every time; and the table's own rules leave their mark in
+// its variables at its own offsets.
 TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
   std::string script = "10 down f1\n12 up f1\n";
-  for (int t = 100; t < 3000; t += 400) {
+  for (int t = 100; t < 4000; t += 400) {
     script += std::to_string(t) + " down plunger\n" + std::to_string(t + 60) + " up plunger\n";
   }
-  for (int t = 300; t < 3000; t += 97) {
+  for (int t = 300; t < 4000; t += 97) {
     const std::string side = (t / 97) % 2 != 0 ? "left" : "right";
     script += std::to_string(t) + " down " + side + "\n" + std::to_string(t + 12) + " up " + side + "\n";
   }
@@ -260,15 +260,17 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
     Bytes mark;
     const char* what;
   } cases[] = {
-      {2, "[\"52100\"]", "\"b2747b20f785c9c50dac5a5e7fca65385ecabc467bbb1bb1cbad2719c950f92a\"", 0x19B1,
-       {'L', 'A', 'P', ' ', 42, 42, 58, 0}, "three laps counted and shown"},
-      {4, "[\"118100\"]", "\"78f8bce87d0df91ebab973994e28f8395c325611a184a8762913c3a7cf906083\"", 0x0212,
-       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "the skill lane taken: its value 1000"},
+      {2, "[\"71200\"]", "\"330c4bcca1cc8b9699d61155757383d2f0b8aeece13f08703be0a47fb7939bfa\"", 0x19B1,
+       {'L', 'A', 'P', ' ', 42, 42, 59, 0}, "four laps counted and shown"},
+      {3, "[\"656000\"]", "\"c5075aa1fcdc09cfd1703941e9f4fed98091ad40af0ab71d677f65e6f9505489\"", 0x130B, {0x61, 0x01},
+       "the wheel stopped at place 3 and paid its prize (D 013D + 3 x 12)"},
+      {4, "[\"194200\"]", "\"9f57173503d3639da3574e53f3e95157e8854e5eb9de385fa0fe53188e765ee1\"", 0x0261, {2},
+       "the right hole raised the bonus multiplier to 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     const std::string dump = (dir / "data.bin").string();
-    const std::string arguments = demo() + " --table " + std::to_string(c.table) + " --settings 3 --frames 3000 --keys " +
+    const std::string arguments = demo() + " --table " + std::to_string(c.table) + " --seed 1 --settings 3 --frames 4000 --keys " +
                                   test::shellQuote((dir / "game.txt").string()) + " --dump " + test::shellQuote(dump);
     ASSERT_EQ(runTool(arguments, &out, &errors), 0) << errors;
     EXPECT_EQ(errors.find("[error]"), std::string::npos) << errors;

@@ -10,6 +10,7 @@
 #include "tools/builders/demo_graveyard.h"
 #include "tools/builders/demo_intro.h"
 #include "tools/builders/demo_music.h"
+#include "tools/builders/demo_quiz_night.h"
 #include "tools/builders/demo_turbo_jam.h"
 #include "tools/builders/prompt_font.h"
 #include "tools/builders/table_builder.h"
@@ -20,9 +21,9 @@ namespace lumen::test {
 std::vector<std::uint8_t> demoTable(int table) {
   if (table == 1) return demoCarnivalGame();
   if (table == 2) return demoTurboJam();
+  if (table == 3) return demoQuizNight();
   if (table == 4) return demoGraveyard();
-  if (table < 2 || table > 4) throw std::invalid_argument("tables are numbered 1 to 4");
-  return TableBuilder(table - 1).build();
+  throw std::invalid_argument("tables are numbered 1 to 4");
 }
 
 std::vector<std::uint8_t> demoFile(std::string_view name) {
@@ -46,7 +47,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
     if (!writeFileAtomically(path, demoFile(name))) throw std::runtime_error("cannot write " + pathText(path));
   }
   // Where the other tables keep Carnival's offsets.
-  for (const int table : {2, 4}) {
+  for (const int table : {2, 3, 4}) {
     const std::string& rows = TableTranslation::forTable(table - 1).mapText();
     const std::filesystem::path path = folder / ("TABLE" + std::to_string(table) + ".MAP");
     if (!writeFileAtomically(path, Bytes(rows.begin(), rows.end()))) throw std::runtime_error("cannot write " + pathText(path));
