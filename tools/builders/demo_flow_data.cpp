@@ -47,6 +47,37 @@ std::vector<std::uint8_t> priorityRecord(const TableBuilder& b, std::uint8_t pri
   return bytes;
 }
 
+std::vector<std::uint8_t> showing(const TableBuilder& b, Word text, std::uint16_t frames) {
+  return wordBytes(b, {showText0, text, 336, waitFor, frames, 0});
+}
+
+void addTexts(TableBuilder& b, std::initializer_list<std::pair<std::uint16_t, const char*>> texts) {
+  for (const auto& [at, text] : texts) b.dataBytes(at, displayText(text));
+}
+
+void addShowingSequences(TableBuilder& b, std::uint16_t at, std::initializer_list<Word> texts) {
+  for (const Word text : texts) {
+    b.dataBytes(at, showing(b, text, 40));
+    at = static_cast<std::uint16_t>(at + 16);
+  }
+}
+
+void addEndOfBall(TableBuilder& b, std::uint16_t multiplierStep, std::uint16_t bonusStep) {
+  b.dataBytes(endOfBall, wordBytes(b, {showText0, dataRef(textBonus), 344, multiplierStep, 0, bonusStep,
+                                       routineRef(0x0317), waitFor, 20, routineRef(0x0AB2), 0}));
+}
+
+void addRuleRecords(TableBuilder& b, std::span<const std::uint16_t> records, std::uint16_t end) {
+  std::uint64_t score = 5000;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::uint16_t at = records[i];
+    const std::uint16_t next = i + 1 < records.size() ? records[i + 1] : end;
+    b.ownBytes(at, next - at == 29 ? priorityRecord(b, 5, score, score / 10)
+                                   : songRecord(b, dataRef(0x0C8A), score, score / 10));
+    score += 1000;
+  }
+}
+
 void addFlowLamps(TableBuilder& b, std::uint16_t count) {
   // The lamps, each one colour of its own (101 on), listed with the colour
   // lists from D 1079 that the start prepares; their records are named by

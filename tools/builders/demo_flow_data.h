@@ -7,7 +7,9 @@
 // count's unit row. And the helpers every demo table's data is made with.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/builders/table_builder.h"
@@ -42,6 +44,19 @@ inline constexpr std::uint16_t endOfBall = ownArea + 0x100, gameOver = ownArea +
                                rollCallWait = ownArea + 0x1C0, awardShown = ownArea + 0x1D0,
                                modeCountdown = ownArea + 0x1E0, shortText = ownArea + 0x1F0;
 inline constexpr std::uint16_t kickerRecords = ownArea + 0x200;
+
+// The parts of the other tables' data made the same way: a sequence that
+// shows a text for some frames; texts of our own area; sequences one after
+// another 16 bytes apart, each showing its text for 40 frames; the end of a
+// ball (the text, the table's own multiplier step with its argument and its
+// own bonus step, the count, the next player); the rules' score records,
+// amounts from 5,000 up, those 29 bytes from the next (or from `end` for
+// the last) claiming the music with a priority instead of naming a song.
+std::vector<std::uint8_t> showing(const TableBuilder& b, Word text, std::uint16_t frames);
+void addTexts(TableBuilder& b, std::initializer_list<std::pair<std::uint16_t, const char*>> texts);
+void addShowingSequences(TableBuilder& b, std::uint16_t at, std::initializer_list<Word> texts);
+void addEndOfBall(TableBuilder& b, std::uint16_t multiplierStep, std::uint16_t bonusStep);
+void addRuleRecords(TableBuilder& b, std::span<const std::uint16_t> records, std::uint16_t end = 0);
 
 // 56 lamps with colours of their own; sounds and songs; texts.
 void addFlowLamps(TableBuilder& b, std::uint16_t count = 56);

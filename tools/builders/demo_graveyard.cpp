@@ -26,10 +26,6 @@ constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textMode
                         textExtraBall = textLaunch + 0x20, textLane = textLaunch + 0x30, textBank = textLaunch + 0x40;
 constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
 
-std::vector<std::uint8_t> showing(const TableBuilder& b, Word text, std::uint16_t frames) {
-  return wordBytes(b, {showText0, text, 336, waitFor, frames, 0});
-}
-
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}; the nine targets' note.
   b.ownBytes(0x08BC, {3, 20, 0, 1}).ownBytes(0x08CC, {6, 30, 0, 2}).ownBytes(0x08D0, {5, 26, 0, 3});
@@ -61,13 +57,7 @@ void amounts(TableBuilder& b) {
 
 void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
-  std::uint64_t score = 5000;
-  for (std::size_t i = 0; i < ruleRecords.size(); ++i) {
-    const std::uint16_t at = ruleRecords[i];
-    const bool priority = i + 1 < ruleRecords.size() && ruleRecords[i + 1] - at == 29;
-    b.ownBytes(at, priority ? priorityRecord(b, 5, score, score / 10) : songRecord(b, jingle, score, score / 10));
-    score += 1000;
-  }
+  addRuleRecords(b, ruleRecords);
   const auto sequence = [&](std::uint16_t k) { return b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k))); };
   // The ball's end (the drain's record) counts the bonus; the ramps show
   // their count, the lanes and the bank their texts.
@@ -86,28 +76,21 @@ void scoreRecords(TableBuilder& b) {
 }
 
 void sequences(TableBuilder& b) {
-  b.dataBytes(textLaunch, displayText("GRAVE"));
-  b.dataBytes(textMode, displayText("HAUNTED"));
-  b.dataBytes(textExtraBall, displayText("EXTRA BALL"));
-  b.dataBytes(textLane, displayText("SKILL LANE"));
-  b.dataBytes(textBank, displayText("BONES"));
+  addTexts(b, {{textLaunch, "GRAVE"}, {textMode, "HAUNTED"}, {textExtraBall, "EXTRA BALL"}, {textLane, "SKILL LANE"},
+               {textBank, "BONES"}});
   b.ownBytes(textRamps, displayText("RAMP000"));
   b.ownBytes(textFirstGoal, displayText("NEXT010"));
   b.ownBytes(textGoal, displayText("NEXT020"));
   // The end of a ball: the multiplier, the ramps into the bonus, the count,
   // then the next player.
-  b.dataBytes(endOfBall, wordBytes(b, {showText0, dataRef(textBonus), 344, 0x35FF, 0, 0x3418, routineRef(0x0317), waitFor,
-                                       20, routineRef(0x0AB2), 0}));
+  addEndOfBall(b, 0x35FF, 0x3418);
   b.ownBytes(launched, showing(b, dataRef(textLaunch), 30));
   b.ownBytes(modeOne, showing(b, dataRef(textMode), 60));
   b.ownBytes(modeTwo, showing(b, dataRef(textMode), 60));
   b.ownBytes(extraBallShown, showing(b, dataRef(textExtraBall), 60));
   b.ownBytes(kickerShown, showing(b, dataRef(textLaunch), 20));
   b.ownBytes(tilted, wordBytes(b, {showText0, dataRef(textTilt), 336, 0}));
-  const std::array<Word, 3> shown{textRamps, dataRef(textLane), dataRef(textBank)};
-  for (std::uint16_t k = 0; k < shown.size(); ++k) {
-    b.dataBytes(static_cast<std::uint16_t>(ownSequences + 16 * k), showing(b, shown[k], 40));
-  }
+  addShowingSequences(b, ownSequences, {textRamps, dataRef(textLane), dataRef(textBank)});
 }
 
 // Where the rules meet the playfield (the ball's centre): the shooter

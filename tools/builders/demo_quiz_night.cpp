@@ -25,10 +25,6 @@ constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textWhee
                         textMultiplier = textLaunch + 0x50, textMode = textLaunch + 0x60;
 constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
 
-std::vector<std::uint8_t> showing(const TableBuilder& b, Word text, std::uint16_t frames) {
-  return wordBytes(b, {showText0, text, 336, waitFor, frames, 0});
-}
-
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}.
   std::uint8_t instrument = 1;
@@ -63,13 +59,7 @@ void wheelAndAmounts(TableBuilder& b) {
 
 void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
-  std::uint64_t score = 5000;
-  for (std::size_t i = 0; i < ruleRecords.size(); ++i) {
-    const std::uint16_t at = ruleRecords[i];
-    const bool priority = i + 1 < ruleRecords.size() && ruleRecords[i + 1] - at == 29;
-    b.ownBytes(at, priority ? priorityRecord(b, 5, score, score / 10) : songRecord(b, jingle, score, score / 10));
-    score += 1000;
-  }
+  addRuleRecords(b, ruleRecords);
   const auto sequence = [&](std::uint16_t k) { return b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k))); };
   // The ball's end (the drain's record) counts the bonus; the questions
   // show their text.
@@ -80,17 +70,11 @@ void scoreRecords(TableBuilder& b) {
 }
 
 void sequences(TableBuilder& b) {
-  b.dataBytes(textLaunch, displayText("QUIZ"));
-  b.dataBytes(textWheel, displayText("WHEEL"));
-  b.dataBytes(textPrize, displayText("PRIZE"));
-  b.dataBytes(textQuestion, displayText("QUESTION"));
-  b.dataBytes(textExtraBall, displayText("EXTRA BALL"));
-  b.dataBytes(textMultiplier, displayText("MULTIPLIER"));
-  b.dataBytes(textMode, displayText("QUESTIONS"));
+  addTexts(b, {{textLaunch, "QUIZ"}, {textWheel, "WHEEL"}, {textPrize, "PRIZE"}, {textQuestion, "QUESTION"},
+               {textExtraBall, "EXTRA BALL"}, {textMultiplier, "MULTIPLIER"}, {textMode, "QUESTIONS"}});
   // The end of a ball: the multiplier, the passes into the bonus, the
   // count, then the next player.
-  b.dataBytes(endOfBall, wordBytes(b, {showText0, dataRef(textBonus), 344, 0x20A4, 0, 0x215B, routineRef(0x0317), waitFor,
-                                       20, routineRef(0x0AB2), 0}));
+  addEndOfBall(b, 0x20A4, 0x215B);
   b.ownBytes(launched, showing(b, dataRef(textLaunch), 30));
   b.ownBytes(questionsReady, showing(b, dataRef(textMode), 40));
   b.ownBytes(finalReady, showing(b, dataRef(textMode), 40));
@@ -101,10 +85,8 @@ void sequences(TableBuilder& b) {
   b.ownBytes(extraBallShown, showing(b, dataRef(textExtraBall), 60));
   b.ownBytes(kickerShown, showing(b, dataRef(textLaunch), 20));
   b.ownBytes(tilted, wordBytes(b, {showText0, dataRef(textTilt), 336, 0}));
-  const std::array<Word, 4> shown{dataRef(textQuestion), dataRef(textWheel), dataRef(textPrize), dataRef(textMultiplier)};
-  for (std::uint16_t k = 0; k < shown.size(); ++k) {
-    b.dataBytes(static_cast<std::uint16_t>(ownSequences + 16 * k), showing(b, shown[k], 40));
-  }
+  addShowingSequences(b, ownSequences,
+                      {dataRef(textQuestion), dataRef(textWheel), dataRef(textPrize), dataRef(textMultiplier)});
 }
 
 // The pictures the rules patch into the masks at paragraphs 32FF and 3E3F

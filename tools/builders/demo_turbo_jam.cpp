@@ -30,11 +30,6 @@ constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textMode
                         textBank = textLaunch + 0x50;
 constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
 
-// The sequence that shows `text` (our own area's) for `frames`.
-std::vector<std::uint8_t> showing(const TableBuilder& b, Word text, std::uint16_t frames) {
-  return wordBytes(b, {showText0, text, 336, waitFor, frames, 0});
-}
-
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}: the drain, the release, a
   // rule's, the targets'.
@@ -65,15 +60,7 @@ void amounts(TableBuilder& b) {
 
 void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
-  // The rules' records: an amount each; those 29 bytes apart from the next
-  // claim the music with a priority instead of naming a song.
-  std::uint64_t score = 5000;
-  for (std::size_t i = 0; i < ruleRecords.size(); ++i) {
-    const std::uint16_t at = ruleRecords[i];
-    const std::uint16_t next = i + 1 < ruleRecords.size() ? ruleRecords[i + 1] : lastRuleRecord;
-    b.ownBytes(at, next - at == 29 ? priorityRecord(b, 5, score, score / 10) : songRecord(b, jingle, score, score / 10));
-    score += 1000;
-  }
+  addRuleRecords(b, ruleRecords, lastRuleRecord);
   b.ownBytes(lastRuleRecord, songRecord(b, jingle, 50000, 5000));
   // The ball's end (the drain's record): its sequence counts the bonus.
   b.ownBytes(0x063A, songRecord(b, dataRef(0x0C8A), 0, 0, static_cast<std::uint16_t>(b.resolve(dataRef(endOfBall)))));
@@ -96,19 +83,14 @@ void scoreRecords(TableBuilder& b) {
 }
 
 void sequences(TableBuilder& b) {
-  b.dataBytes(textLaunch, displayText("TURBO"));
-  b.dataBytes(textModeA, displayText("DOUBLE"));
-  b.dataBytes(textModeB, displayText("JAM MODE"));
-  b.dataBytes(textExtraBall, displayText("EXTRA BALL"));
-  b.dataBytes(textStage, displayText("STAGE"));
-  b.dataBytes(textBank, displayText("TARGET"));
+  addTexts(b, {{textLaunch, "TURBO"}, {textModeA, "DOUBLE"}, {textModeB, "JAM MODE"}, {textExtraBall, "EXTRA BALL"},
+               {textStage, "STAGE"}, {textBank, "TARGET"}});
   b.ownBytes(textMilestone, displayText("GOAL 030"));
   b.ownBytes(textLapRecord, displayText("BEST 040"));
   b.ownBytes(textLaps, displayText("LAP 000"));
   // The end of a ball: the multiplier, the laps into the bonus, the count,
   // then the next player.
-  b.dataBytes(endOfBall, wordBytes(b, {showText0, dataRef(textBonus), 344, 0x2602, 0, 0x26C8, routineRef(0x0317), waitFor,
-                                       20, routineRef(0x0AB2), 0}));
+  addEndOfBall(b, 0x2602, 0x26C8);
   b.ownBytes(launched, showing(b, dataRef(textLaunch), 30));
   b.ownBytes(modeB, showing(b, dataRef(textModeB), 60));
   b.ownBytes(modeA, showing(b, dataRef(textModeA), 60));
@@ -117,10 +99,7 @@ void sequences(TableBuilder& b) {
   b.ownBytes(kickerShown, showing(b, dataRef(textLaunch), 20));
   b.ownBytes(tilted, wordBytes(b, {showText0, dataRef(textTilt), 336, 0}));
   // The laps' texts, the stage's, the bank's.
-  const std::array<Word, 5> shown{textMilestone, textLapRecord, textLaps, dataRef(textStage), dataRef(textBank)};
-  for (std::uint16_t k = 0; k < shown.size(); ++k) {
-    b.dataBytes(static_cast<std::uint16_t>(ownSequences + 16 * k), showing(b, shown[k], 40));
-  }
+  addShowingSequences(b, ownSequences, {textMilestone, textLapRecord, textLaps, dataRef(textStage), dataRef(textBank)});
 }
 
 // Where the rules meet the playfield (the ball's centre): the shooter lane's
