@@ -14,10 +14,8 @@
 #include "data/data_error.h"
 #include "data/game_files.h"
 #include "engine/derived_offset_maps.h"
-#include "engine/engine.h"
 #include "engine/offset_maps.h"
 #include "engine/shared_offsets.h"
-#include "tables/tables.h"
 #include "tools/builders/table_translation.h"
 #include "tools/tool_registry.h"
 
