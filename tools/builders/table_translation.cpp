@@ -72,20 +72,41 @@ const TableTranslation& TableTranslation::carnival() {
 const TableTranslation& TableTranslation::forTable(int tableIndex) {
   // Where each table's rules keep what they share with the flow: the blink
   // table right below the lamp states, the players' records, Quiz Night's
-  // task counters, the match's set-up, draw and step delay. Turbo Jam's
-  // 67 lamps' words run past Carnival's attract flasher record, which moves,
-  // and the contacts of tables 2 to 4 need a longer list than Carnival's
-  // four.
-  // The name entry's letters lie in its prompt, which the segment row 2291
-  // places for every table.
+  // task counters, the match's set-up, draw and step delay. The name
+  // entry's letters lie in its prompt, which the segment row 2291 places for
+  // every table. The contacts of our tables need a longer list than
+  // Carnival's four, and Turbo Jam's 67 lamps' words run past Carnival's
+  // attract flasher record: both move.
   static const std::array<TableTranslation, 3> layouts{
-      TableTranslation(1, "data 3555 35e1 - -\ndata 021a 00b3 - -\ndata 132d 9360 - -\ndata 0d71 8f60 - -\ndata 229e 20ad - -\ndata 22a1 20b0 - -\n"
-                          "data 22a4 20b3 - -\ncodevar 089d 07e0 - -\n"),
-      TableTranslation(2, "data 3555 - 2e23 -\ndata 0d71 - 8f60 -\ndata 35ca - 2e84 -\ndata 021a - 0263 -\ndata 229e - 1d60 -\n"
-                          "data 22a1 - 1d63 -\ndata 22a4 - 1d66 -\nroutine 07e5 - 06d0 -\nroutine 07fa - 06e5 -\n"
-                          "codevar 089d - 0762 -\n"),
-      TableTranslation(3, "data 3555 - - 3b31\ndata 021a - - 0d02\ndata 0d71 - - 8f60\ndata 229e - - 270e\ndata 22a1 - - 2711\ndata 22a4 - - 2714\n"
-                          "routine 07fa - - 07f4\nroutine 089f - - 08a4\n")};
+      TableTranslation(1,
+                       "data 3555 35e1 - -\n"
+                       "data 021a 00b3 - -\n"
+                       "data 229e 20ad - -\n"
+                       "data 22a1 20b0 - -\n"
+                       "data 22a4 20b3 - -\n"
+                       "data 0d71 8f60 - -\n"
+                       "data 132d 9360 - -\n"
+                       "codevar 089d 07e0 - -\n"),
+      TableTranslation(2,
+                       "data 3555 - 2e23 -\n"
+                       "data 021a - 0263 -\n"
+                       "data 35ca - 2e84 -\n"
+                       "data 229e - 1d60 -\n"
+                       "data 22a1 - 1d63 -\n"
+                       "data 22a4 - 1d66 -\n"
+                       "data 0d71 - 8f60 -\n"
+                       "routine 07e5 - 06d0 -\n"
+                       "routine 07fa - 06e5 -\n"
+                       "codevar 089d - 0762 -\n"),
+      TableTranslation(3,
+                       "data 3555 - - 3b31\n"
+                       "data 021a - - 0d02\n"
+                       "data 229e - - 270e\n"
+                       "data 22a1 - - 2711\n"
+                       "data 22a4 - - 2714\n"
+                       "data 0d71 - - 8f60\n"
+                       "routine 07fa - - 07f4\n"
+                       "routine 089f - - 08a4\n")};
   if (tableIndex < 1 || tableIndex > 3) throw std::invalid_argument("a demo layout is for tables 2 to 4");
   return layouts[static_cast<std::size_t>(tableIndex - 1)];
 }
