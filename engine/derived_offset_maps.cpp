@@ -65,7 +65,7 @@ std::string derivedRowsText(std::span<const DerivedTable> tables, std::string_vi
   return text;
 }
 
-std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetMaps& derived, int t) {
+std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetMaps& derived, int t, Absences absences) {
   const auto i = static_cast<std::size_t>(t - 1);
   std::vector<std::string> found;
   for (const MapRow& row : builtIn.rows) {
@@ -75,6 +75,7 @@ std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetM
     // maps would consult them.
     std::vector<std::uint16_t> answers;
     if (expected == 0xFFFF) {
+      if (absences == Absences::fill) continue;
       if (auto v = derived.lookup(mapGroupKind(row.group), t, x)) answers.push_back(*v);
     } else {
       if (auto v = OffsetMaps::find(derived.group(row.group)[i], x)) answers.push_back(*v);
@@ -106,11 +107,11 @@ std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetM
   return found;
 }
 
-OffsetMaps combineMaps(const OffsetMaps& builtIn, const OffsetMaps& derived) {
+OffsetMaps combineMaps(const OffsetMaps& builtIn, const OffsetMaps& derived, Absences absences) {
   OffsetMaps combined = builtIn;
   for (int t = 1; t <= 3; ++t) {
     const auto i = static_cast<std::size_t>(t - 1);
-    const std::vector<std::string> refused = contradictions(builtIn, derived, t);
+    const std::vector<std::string> refused = contradictions(builtIn, derived, t, absences);
     for (const std::string& why : refused) {
       logWarn("table " + std::to_string(t + 1) + ": derived offset maps refused, they contradict " + why);
     }
@@ -142,7 +143,7 @@ std::shared_ptr<const OffsetMaps> shippedMaps(int tableIndex, const std::filesys
   try {
     OffsetMaps shipped(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     logInfo("table " + std::to_string((tableIndex & 3) + 1) + ": offset maps read from " + pathText(*path));
-    return std::make_shared<const OffsetMaps>(combineMaps(builtIn, shipped));
+    return std::make_shared<const OffsetMaps>(combineMaps(builtIn, shipped, Absences::fill));
   } catch (const std::invalid_argument& e) {
     throw DataError(pathText(*path) + ": " + e.what());
   }

@@ -14,32 +14,12 @@
 #include "data/data_error.h"
 #include "data/game_files.h"
 #include "engine/derived_offset_maps.h"
-#include "engine/engine.h"
 #include "engine/offset_maps.h"
 #include "engine/shared_offsets.h"
-#include "tables/tables.h"
+#include "tools/builders/table_translation.h"
 #include "tools/tool_registry.h"
 
 namespace {
-
-// What a table screen calls. Taking their addresses links every part of the
-// shared code into this tool, and with it every offset that part notes.
-template <class Member>
-void linkIn(Member member) {
-  [[maybe_unused]] static volatile Member kept;
-  kept = member;
-}
-
-void linkSharedCode() {
-  linkIn(&lumen::Engine::start);
-  linkIn(&lumen::Engine::frame);
-  linkIn(&lumen::Engine::keyboard);
-  linkIn(&lumen::Engine::showMessage);
-  linkIn(&lumen::Engine::setAngle);
-  linkIn(&lumen::Engine::setScrolling);
-  // The tables' own code: the shared game flow and each table's rules.
-  linkIn(&lumen::makeTable);
-}
 
 const std::array<const char*, 3> tableNames{"Turbo Jam", "Quiz Night", "Graveyard"};
 
@@ -131,7 +111,7 @@ int runOffsets(std::span<const std::string> arguments) {
     std::fprintf(stderr, "usage: tiltmania-tool offsets [--data FOLDER [--write FILE]]\n");
     return 2;
   }
-  linkSharedCode();
+  lumen::test::linkTableCode();
   if (folder) return deriveFrom(*folder, output);
   reportCoverage(lumen::OffsetMaps::instance());
   return 0;

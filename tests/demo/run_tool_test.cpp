@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -227,6 +228,63 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
   EXPECT_EQ(readSettings(first.path(), std::nullopt).highScores[0], expected);
   ASSERT_EQ(runTool(demo() + " --frames 1 --high-scores " + test::shellQuote(first.path().string()), &out, &errors), 0);
   EXPECT_EQ(field(out, "high_scores"), field(json, "high_scores"));
+}
+
+// The demo folder's tables 2 to 4, each our own design in that table's
+// layout, play a whole game of three balls from a key script (a launch
+// every 400 frames, the flippers in turn) through the match to game over,
+// the same way every time; and the table's own rules leave their mark in
+// its variables at its own offsets.
+TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
+  std::string script = "10 down f1\n12 up f1\n";
+  for (int t = 100; t < 4000; t += 400) {
+    script += std::to_string(t) + " down plunger\n" + std::to_string(t + 60) + " up plunger\n";
+  }
+  for (int t = 300; t < 4000; t += 97) {
+    const std::string side = (t / 97) % 2 != 0 ? "left" : "right";
+    script += std::to_string(t) + " down " + side + "\n" + std::to_string(t + 12) + " up " + side + "\n";
+  }
+  std::vector<std::pair<int, std::string>> ordered;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) ordered.emplace_back(std::stoi(line), line);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  script.clear();
+  for (const auto& [frame, line] : ordered) script += line + "\n";
+  test::writeBytes(dir / "game.txt", Bytes(script.begin(), script.end()));
+
+  const struct {
+    int table;
+    const char* scores;
+    const char* sha256;
+    std::uint16_t at;  // the table's own variables that its rules set
+    Bytes mark;
+    const char* what;
+  } cases[] = {
+      {2, "[\"71200\"]", "\"330c4bcca1cc8b9699d61155757383d2f0b8aeece13f08703be0a47fb7939bfa\"", 0x19B1,
+       {'L', 'A', 'P', ' ', 42, 42, 59, 0}, "four laps counted and shown"},
+      {3, "[\"656000\"]", "\"c5075aa1fcdc09cfd1703941e9f4fed98091ad40af0ab71d677f65e6f9505489\"", 0x130B, {0x61, 0x01},
+       "the wheel stopped at place 3 and paid its prize (D 013D + 3 x 12)"},
+      {4, "[\"194200\"]", "\"9f57173503d3639da3574e53f3e95157e8854e5eb9de385fa0fe53188e765ee1\"", 0x0261, {2},
+       "the right hole raised the bonus multiplier to 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string dump = (dir / "data.bin").string();
+    const std::string arguments = demo() + " --table " + std::to_string(c.table) + " --seed 1 --settings 3 --frames 4000 --keys " +
+                                  test::shellQuote((dir / "game.txt").string()) + " --dump " + test::shellQuote(dump);
+    ASSERT_EQ(runTool(arguments, &out, &errors), 0) << errors;
+    EXPECT_EQ(errors.find("[error]"), std::string::npos) << errors;
+    EXPECT_EQ(field(out, "table"), std::to_string(c.table));
+    EXPECT_EQ(field(out, "game_over"), "true") << out;
+    EXPECT_EQ(field(out, "scores"), c.scores) << out;
+    EXPECT_EQ(field(out, "data_sha256"), c.sha256) << out;
+    const Bytes data = test::readBytes(dump);
+    ASSERT_EQ(data.size(), 65536u);
+    EXPECT_EQ(Bytes(data.begin() + c.at, data.begin() + c.at + static_cast<std::ptrdiff_t>(c.mark.size())), c.mark) << c.what;
+    const std::string first = out;
+    ASSERT_EQ(runTool(arguments, &out, &errors), 0) << errors;
+    EXPECT_EQ(out, first);
+  }
 }
 
 // The demo table with its rules, 10,000 frames of the same game: the same

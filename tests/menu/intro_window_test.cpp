@@ -179,23 +179,30 @@ TEST_F(IntroWindow, TheOptionsPageChangesAndKeepsTheSettings) {
   EXPECT_GT(differing(picture, *defaults, 160), 0);
 }
 
-// 1 opens the demo table; leaving it with the quit question comes back to
-// the chooser, where escape ends the program.
-TEST_F(IntroWindow, TheDemoTableOpensAndLeadsBackToTheChooser) {
+// 1 to 4 open the demo tables; leaving each with the quit question comes
+// back to the chooser, where escape ends the program.
+TEST_F(IntroWindow, EachDemoTableOpensAndLeadsBackToTheChooser) {
   test::RunningProgram play(game("--skip-intro --verbose"));
   const auto window = test::waitForWindow("Tiltmania: Lumen!", 30s);
   ASSERT_TRUE(window) << play.log();
   ASSERT_TRUE(play.waitForLog("opened the chooser for table 1", 60s)) << play.log();
-  std::this_thread::sleep_for(2s);
-  press(*window, "1");
-  ASSERT_TRUE(play.waitForLog("opened table 1", 20s)) << play.log();
-  std::this_thread::sleep_for(2s);
-  for (const char* key : {"F1", "p", "Escape", "y"}) {
-    press(*window, key);
-    std::this_thread::sleep_for(700ms);
+  std::size_t from = 0;
+  for (const std::string table : {"1", "2", "3", "4"}) {
+    SCOPED_TRACE(table);
+    std::this_thread::sleep_for(2s);
+    press(*window, table.c_str());
+    ASSERT_TRUE(play.waitForLog("opened table " + table, 20s)) << play.log();
+    std::this_thread::sleep_for(2s);
+    for (const char* key : {"F1", "p", "Escape", "y"}) {
+      press(*window, key);
+      std::this_thread::sleep_for(700ms);
+    }
+    ASSERT_TRUE(play.waitForLog("left table " + table, 20s)) << play.log();
+    ASSERT_TRUE(play.waitForLog("opened the chooser for table " + table, 20s)) << play.log();
+    const std::string log = play.log();
+    EXPECT_EQ(log.find("[error]", from), std::string::npos) << log.substr(from);
+    from = log.size();
   }
-  ASSERT_TRUE(play.waitForLog("left table 1", 20s)) << play.log();
-  ASSERT_TRUE(play.waitForLog("opened the chooser for table 1", 20s)) << play.log();
   std::this_thread::sleep_for(3s);
   press(*window, "Escape");
   EXPECT_EQ(play.waitForExit(30s), 0) << play.log();

@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "audio/table_songs.h"
 #include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tools/builders/demo_folder.h"
+#include "tools/builders/table_translation.h"
 
 namespace {
 
@@ -28,14 +30,18 @@ void carnivalFrame(benchmark::State& state) {
 }
 BENCHMARK(carnivalFrame);
 
-// One frame of the demo folder's table, rules, flow and ball physics all
+// One frame of a demo folder's table (the argument: 1 to 4, each in its own
+// table's layout with that table's rules), rules, flow and ball physics all
 // its own, with a ball in play: a game started, the ball launched, the
 // flippers worked; a drained ball is launched again, and a new game
 // started when one ends.
 void demoTableFrame(benchmark::State& state) {
   lumen::test::CallLog log;
   lumen::test::SoundDouble sound{log};
-  const std::unique_ptr<lumen::Flow> table = lumen::makeTable(0, lumen::test::demoFile("TABLE1.PRG"));
+  const int index = static_cast<int>(state.range(0)) - 1;
+  const std::unique_ptr<lumen::Flow> table =
+      lumen::makeTable(index, lumen::test::demoFile("TABLE" + std::to_string(index + 1) + ".PRG"),
+                       index == 0 ? nullptr : lumen::test::TableTranslation::forTable(index).maps());
   table->attachSongs(std::make_unique<lumen::TableSongs>(*table));
   table->setSoundDriver(&sound);
   table->seedRandom(1994);
@@ -62,6 +68,6 @@ void demoTableFrame(benchmark::State& state) {
     ++frame;
   }
 }
-BENCHMARK(demoTableFrame);
+BENCHMARK(demoTableFrame)->DenseRange(1, 4);
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "engine/derived_offset_maps.h"
-#include "engine/shared_offsets.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tools/builders/table_builder.h"
+#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
@@ -22,54 +22,25 @@ void scoreRecordAt(TableBuilder& b, std::uint16_t at, std::uint8_t scoreDigit, s
 }
 }  // namespace
 
-// The rows of this test's Graveyard program that the built-in rows lack: for
-// every other Carnival offset Graveyard's code reaches, the place this
-// program gives it. Carnival's variables lie 8000 further (the blink table
-// right below the lamp states, as in Carnival), the routines from C000 on
-// (Graveyard's own match where Carnival's set-up and draw are), the code
-// variables 8000 further, the segments where Carnival has them.
-std::vector<SharedOffset> graveyardLacks() {
-  std::vector<SharedOffset> lacks;
-  for (const SharedOffset& o : offsetsReachedBy(3)) {
-    if (!OffsetMaps::instance().lookup(o.kind, 3, o.offset)) lacks.push_back(o);
-  }
-  return lacks;
-}
-
+// The rows that place `lacks` where the demo layout of table 4 has them.
 std::string graveyardMapRows(const std::vector<SharedOffset>& lacks) {
+  const OffsetMaps& layout = *TableTranslation::forTable(3).maps();
   std::string text = "# The rows of the Graveyard of the tests\n";
-  const auto row = [&](std::string_view group, std::uint16_t carnival, std::uint16_t graveyard) {
-    char line[40];
-    std::snprintf(line, sizeof line, "%.*s %04x - - %04x\n", static_cast<int>(group.size()), group.data(), carnival,
-                  graveyard);
-    text += line;
-  };
-  std::uint16_t nextRoutine = 0xC000;
   for (const SharedOffset& o : lacks) {
-    switch (o.kind) {
-      case OffsetKind::data:
-        row("data", o.offset, o.offset == 0x3555 ? blinkTable : static_cast<std::uint16_t>(o.offset + 0x8000));
-        break;
-      case OffsetKind::codeVariable: row("codevar", o.offset, static_cast<std::uint16_t>(o.offset + 0x8000)); break;
-      case OffsetKind::routine:
-        if (o.offset == 0x07FA || o.offset == 0x089F) {
-          row("routine", o.offset, o.offset == 0x07FA ? 0x07F4 : 0x08A4);
-          break;
-        }
-        row("routine", o.offset, nextRoutine);
-        nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-        break;
-      case OffsetKind::segment: row("common", o.offset, o.offset); break;
-    }
+    const std::string_view group = o.kind == OffsetKind::data           ? "data"
+                                   : o.kind == OffsetKind::codeVariable ? "codevar"
+                                   : o.kind == OffsetKind::routine      ? "routine"
+                                                                        : "common";
+    char line[40];
+    std::snprintf(line, sizeof line, "%.*s %04x - - %04x\n", static_cast<int>(group.size()), group.data(), o.offset,
+                  layout.lookup(o.kind, 3, o.offset).value_or(0xFFFF));
+    text += line;
   }
   return text;
 }
 
-std::shared_ptr<const OffsetMaps> graveyardMaps() {
-  static const std::shared_ptr<const OffsetMaps> built =
-      std::make_shared<const OffsetMaps>(combineMaps(OffsetMaps::instance(), OffsetMaps(graveyardMapRows(graveyardLacks()))));
-  return built;
-}
+// The demo layout of table 4.
+std::shared_ptr<const OffsetMaps> graveyardMaps() { return TableTranslation::forTable(3).maps(); }
 
 namespace {
 TableBuilder graveyardBuilder() {

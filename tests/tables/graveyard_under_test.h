@@ -19,11 +19,9 @@ namespace lumen::test {
 constexpr std::uint16_t graveyardLamps = 0x3B6D;
 constexpr std::uint16_t graveyardNothing = 0x5A78;
 
-// The Carnival offsets Graveyard's code (as linked here) reaches that the
-// built-in rows lack; the rows that place `lacks` in the tests' Graveyard
-// program, in the text form of engine/offset_map.txt; the maps those rows
-// for graveyardLacks make with the built-in rows.
-std::vector<SharedOffset> graveyardLacks();
+// The rows that place `lacks` (Carnival offsets the built-in rows lack) as
+// the demo layout of table 4 does, in the text form of
+// engine/offset_map.txt; the demo layout's maps.
 std::string graveyardMapRows(const std::vector<SharedOffset>& lacks);
 std::shared_ptr<const OffsetMaps> graveyardMaps();
 std::vector<std::uint8_t> graveyardProgram();

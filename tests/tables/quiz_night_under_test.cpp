@@ -2,12 +2,11 @@
 
 #include <array>
 
-#include "engine/shared_offsets.h"
+#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
 namespace {
-constexpr int quizNight = 1;  // the maps' index of table 3 (table index 2)
 constexpr int tableIndex = 2;
 constexpr std::uint16_t nothing = 0x455A;      // Quiz Night's handler that does nothing
 constexpr std::uint16_t quietSequence = 0x7000;
@@ -20,43 +19,9 @@ constexpr std::array<std::uint16_t, 42> scoreRecords{
     0x06E5, 0x0701, 0x071E, 0x073B, 0x0758, 0x0774, 0x0790, 0x07AC, 0x07C8, 0x07E4, 0x0800, 0x081C, 0x0838, 0x0854};
 }  // namespace
 
-std::shared_ptr<const OffsetMaps> quizNightMaps() {
-  static const std::shared_ptr<const OffsetMaps> built = [] {
-    auto maps = std::make_shared<OffsetMaps>(OffsetMaps::instance());
-    // Where this program keeps what the rules share with the flow: the
-    // blink table right below the lamp states, the tasks' counters from
-    // DW 2E84, the players' records at D 0263, the match's set-up at 06E5
-    // and its step delay at CW 0762.
-    maps->dataMap[quizNight][0x3555] = quizNightBlinkTable;
-    maps->dataMap[quizNight][0x35CA] = 0x2E84;
-    maps->dataMap[quizNight][0x021A] = 0x0263;
-    maps->routineMap[quizNight][0x07E5] = 0x06D0;
-    maps->routineMap[quizNight][0x07FA] = 0x06E5;
-    maps->codeVariableMap[quizNight][0x089D] = 0x0762;
-    // Every other variable 8000 further than Carnival's, the routines from
-    // C000 on, the code variables 8000 further, the segments where Carnival
-    // has them.
-    std::uint16_t nextRoutine = 0xC000;
-    for (const SharedOffset& o : sharedOffsets()) {
-      if (maps->lookup(o.kind, tableIndex, o.offset)) continue;
-      switch (o.kind) {
-        case OffsetKind::data:
-          maps->dataMap[quizNight][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
-          break;
-        case OffsetKind::codeVariable:
-          maps->codeVariableMap[quizNight][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
-          break;
-        case OffsetKind::routine:
-          maps->routineMap[quizNight][o.offset] = nextRoutine;
-          nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-          break;
-        case OffsetKind::segment: maps->commonMap[quizNight][o.offset] = o.offset; break;
-      }
-    }
-    return std::shared_ptr<const OffsetMaps>(maps);
-  }();
-  return built;
-}
+// Where this program keeps what the rules share with the flow: the demo
+// layout of table 3.
+std::shared_ptr<const OffsetMaps> quizNightMaps() { return TableTranslation::forTable(tableIndex).maps(); }
 
 TableBuilder quizNightProgram() {
   TableBuilder b(2);

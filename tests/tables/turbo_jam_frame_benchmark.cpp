@@ -1,4 +1,5 @@
-// Turbo Jam's share of a frame with its rules busy: the per-frame rules
+// Turbo Jam's share of a frame with its rules busy (a whole frame of the
+// demo folder's Turbo Jam is demoTableFrame/2): the per-frame rules
 // (timers, blink phase, the flipper rotation), the task table with the
 // lamp timers, the bank resets and the release hole's hold running, the
 // blinking lamps and the colour queue.

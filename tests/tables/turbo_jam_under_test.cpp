@@ -2,15 +2,15 @@
 
 #include <array>
 
-#include "engine/shared_offsets.h"
 #include "tools/builders/table_builder.h"
+#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
 namespace {
 constexpr std::uint16_t lampStates = turboJamLamps;
 constexpr std::uint16_t nothing = turboJamNothing;
-constexpr std::uint16_t blinkTable = lampStates - 0x3C;  // 15 entries right below the lamp states
+constexpr std::uint16_t blinkTable = lampStates - 0x3C;  // 15 entries right below the lamp states (as in the layout)
 constexpr std::uint16_t score = 0x464D;
 
 // A score record with a song (28 bytes) that adds `amount` (1 to 9 at
@@ -23,37 +23,8 @@ void scoreRecordAt(TableBuilder& b, std::uint16_t at, std::uint16_t sequence, st
 }
 }  // namespace
 
-// The maps of this test's Turbo Jam program: the known rows, and for every
-// other Carnival offset the shared code names, the place this program gives
-// it. Carnival's variables that the rows do not place lie 8000 further (the
-// blink table right below the lamp states, as in Carnival), the routines
-// from C000 on, the code variables 8000 further, the segments where
-// Carnival has them.
-std::shared_ptr<const OffsetMaps> turboJamMaps() {
-  static const std::shared_ptr<const OffsetMaps> built = [] {
-    auto maps = std::make_shared<OffsetMaps>(offsetMapRows);
-    std::uint16_t nextRoutine = 0xC000;
-    for (const SharedOffset& o : sharedOffsets()) {
-      if (maps->lookup(o.kind, 1, o.offset)) continue;
-      switch (o.kind) {
-        case OffsetKind::data: maps->dataMap[0][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000); break;
-        case OffsetKind::codeVariable:
-          maps->codeVariableMap[0][o.offset] = static_cast<std::uint16_t>(o.offset + 0x8000);
-          break;
-        case OffsetKind::routine:
-          maps->routineMap[0][o.offset] = nextRoutine;
-          nextRoutine = static_cast<std::uint16_t>(nextRoutine + 4);
-          break;
-        case OffsetKind::segment: maps->commonMap[0][o.offset] = o.offset; break;
-      }
-    }
-    maps->dataMap[0][0x3555] = blinkTable;
-    // The match draw counts its delay in the word Turbo Jam's step delay sets.
-    maps->codeVariableMap[0][0x089D] = 0x07E0;
-    return std::shared_ptr<const OffsetMaps>(maps);
-  }();
-  return built;
-}
+// The maps of this test's Turbo Jam program: the demo layout of table 2.
+std::shared_ptr<const OffsetMaps> turboJamMaps() { return TableTranslation::forTable(1).maps(); }
 
 // Turbo Jam's program of this test: the rules' score records (each adds 1
 // to the score and starts a sequence that does nothing), the sequences the

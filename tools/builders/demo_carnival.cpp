@@ -197,7 +197,7 @@ void letter(std::vector<std::uint8_t>& picture, const char* text, int x, int y, 
   }
 }
 
-std::vector<std::uint8_t> drawPicture() {
+std::vector<std::uint8_t> drawPicture(const DemoLook& look) {
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height), background);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -223,9 +223,9 @@ std::vector<std::uint8_t> drawPicture() {
       }
     }
   }
-  // The 56 lamps of the rules, colours 101 to 156 (each lamp sets its own
-  // colour when lit), in rows across the open playfield.
-  for (int n = 0; n < 56; ++n) {
+  // The lamps of the rules, colours 101 on (each lamp sets its own colour
+  // when lit), in rows across the open playfield.
+  for (int n = 0; n < look.lamps; ++n) {
     const Point lamp{double(52 + 28 * (n % 8)), double(128 + 16 * (n / 8))};
     for (int y = int(lamp.y) - 4; y <= int(lamp.y) + 4; ++y) {
       for (int x = int(lamp.x) - 4; x <= int(lamp.x) + 4; ++x) {
@@ -235,12 +235,12 @@ std::vector<std::uint8_t> drawPicture() {
       }
     }
   }
-  letter(picture, "LUMEN", 103, 318, 3);
-  letter(picture, "DEMO", 123, 346, 2);
+  letter(picture, look.title, 103, 318, 3);
+  letter(picture, look.subtitle, 123, 346, 2);
   return picture;
 }
 
-std::vector<std::uint8_t> colourMap() {
+std::vector<std::uint8_t> colourMap(const DemoLook& look) {
   std::vector<std::uint8_t> colours(768, 0);
   const std::array<std::array<std::uint8_t, 3>, 19> named{{{0, 0, 0},
                                                            {24, 16, 72},
@@ -262,6 +262,7 @@ std::vector<std::uint8_t> colourMap() {
                                                            {252, 168, 24},
                                                            {64, 36, 8}}};
   for (std::size_t i = 0; i < named.size(); ++i) std::memcpy(&colours[3 * i], named[i].data(), 3);
+  std::memcpy(&colours[3 * background], look.background.data(), 3);
   return colours;
 }
 
@@ -345,27 +346,29 @@ void addScoreDisplay(TableBuilder& b) {
       for (int x = 0; x < 5; ++x) {
         if (bits[(r / 2) * 5 + x] == '1') row = static_cast<std::uint8_t>(row | (0x40 >> x));
       }
-      b.data(static_cast<std::uint16_t>(font + fontRows * g + r), row);
+      b.dataAt(font, static_cast<std::uint16_t>(fontRows * g + r), row);
     }
   }
   b.immb(0x4AFA, 1, dotLit).immb(0x4B01, 1, dotUnlit);
   b.farByte(digitBlock, 140, dotUnlit).farByte(digitBlock, 141, dotLit);
   // Plane 2 has its own table of picture offsets.
-  b.farByte(digitBlock, 281, planeTwoTable & 0xFF).farByte(digitBlock, 282, planeTwoTable >> 8);
+  b.farWord(digitBlock, 281, dataRef(planeTwoTable));
   std::uint32_t at = digitPictures;
   for (const int plane : {0, 2}) {
     for (char digit = '0'; digit <= '9'; ++digit) {
       const auto stores = digitPicture(digit, plane);
       const std::uint16_t table = plane == 0 ? 0x7A00 : planeTwoTable;
-      b.dataWord(static_cast<std::uint16_t>(table + 2 * digit), static_cast<std::uint16_t>(at));
+      b.dataWordAt(table, static_cast<std::uint16_t>(2 * digit), static_cast<std::uint16_t>(at));
       for (const std::uint8_t byte : stores) b.farByte(digitBlock, at++, byte);
     }
   }
 }
 
+}  // namespace
+
 // The playfield: masks, slopes, surfaces, bumpers, flippers, the ball's
 // place, the picture.
-void addPlayfield(TableBuilder& b) {
+void addDemoPlayfield(TableBuilder& b, const DemoLook& look) {
   // The masks: the three bits of each pixel's material on the playfield;
   // the ramps are empty.
   for (int y = 0; y < height; ++y) {
@@ -394,10 +397,10 @@ void addPlayfield(TableBuilder& b) {
   std::vector<TableBox> kickers;
   for (const Point p : bumpers) {
     kickers.push_back({static_cast<std::uint16_t>(p.x - 16), static_cast<std::uint16_t>(p.y - 16),
-                       static_cast<std::uint16_t>(p.x + 16), static_cast<std::uint16_t>(p.y + 16), 0x7C40});
+                       static_cast<std::uint16_t>(p.x + 16), static_cast<std::uint16_t>(p.y + 16), dataRef(0x7C40)});
   }
   b.boxList(0x0CF3, kickers, 0xFFFF);
-  b.dataWord(0x7C40, 0x7C60).dataBytes(0x7C42, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+  b.dataWord(0x7C40, dataRef(0x7C60)).dataBytes(0x7C42, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
   b.dataBytes(0x7C60, {5, 24, 0, 1});
 
   // The flippers: records 0 (left keys) and 1 (right keys); their pictures
@@ -440,8 +443,8 @@ void addPlayfield(TableBuilder& b) {
   b.immw(0x662A, 1, static_cast<std::uint16_t>(2772 + 84 * plungerHome + plungerX / 4));
 
   // The picture in four strips of 144 rows.
-  const auto picture = drawPicture();
-  const auto colours = colourMap();
+  const auto picture = drawPicture(look);
+  const auto colours = colourMap(look);
   constexpr std::array<std::uint16_t, 4> strips{0x5224, 0x5947, 0x617B, 0x6A9C};
   for (std::size_t s = 0; s < strips.size(); ++s) {
     const std::vector<std::uint8_t> rows(picture.begin() + static_cast<std::ptrdiff_t>(s * stripRows * width),
@@ -452,45 +455,45 @@ void addPlayfield(TableBuilder& b) {
 
   // The segments of the program as its relocations name them (the layout
   // reader splits the program by them).
-  constexpr std::array<std::uint16_t, 22> segments{0x0010, 0x19B5, 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
+  const std::array<std::uint16_t, 22> segments{0x0010, static_cast<std::uint16_t>(b.dataStart() / 16), 0x29B5, 0x2B00, 0x2F94, 0x358C, 0x3B74,
                                                    0x4114, 0x46B4, 0x4C54, 0x4EB6, 0x4FC2, 0x5224, 0x5947,
                                                    0x617B, 0x6A9C, 0x7194, 0x7734, 0x7CD4, 0x8274, 0x82E2,
                                                    ballParagraph};
+  // (Carnival keeps the list at F000, the other layouts past their routines.)
+  const std::uint16_t list = b.translation().identity() ? 0xF000 : 0xFF00;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const auto offset = static_cast<std::uint16_t>(0xF000 + 2 * i);
-    b.codeWord(offset, segments[i]).relocation(offset, 0x0010);
+    const auto offset = static_cast<std::uint16_t>(list + 2 * i);
+    b.ownCodeWord(offset, b.translation().segment(segments[i])).relocation(offset, 0x0010);
   }
 }
 
-}  // namespace
-
 std::vector<std::uint8_t> demoCarnival() {
   TableBuilder b = carnivalForPhysics();
-  addPlayfield(b);
+  addDemoPlayfield(b, {});
   return b.build();
 }
 
 std::vector<std::uint8_t> demoCarnivalGame() {
-  TableBuilder b = carnivalForPhysics();
+  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::carnival()));
   // The rules' data first: the playfield's own kickers, sounds and ball
   // places replace the rules' stand-in ones.
   addCarnivalRules(b);
-  addPlayfield(b);
+  addDemoPlayfield(b, {});
   // Where the rules meet this playfield (the ball's centre). The shooter
   // lane above the resting ball ends the plunger's launches; the lanes lie
   // between the top walls; the holes and gates where the ball passes. The
   // demo table has no ramps: no level switches, and no centre hole, which
   // would lift the ball onto them.
   b.boxList(0x0D9B,
-            {{292, 130, 319, 420, 0x25C2}, {250, 6, 319, 60, 0x2264}, {60, 70, 100, 110, 0x26CE},
-             {104, 70, 117, 110, 0x272B}, {124, 70, 168, 110, 0x2788}, {176, 70, 220, 110, 0x27E5},
-             {14, 200, 40, 230, 0x16B6}, {250, 200, 285, 230, 0x18AF}, {120, 150, 172, 165, 0x26CA},
-             {14, 300, 80, 320, 0x1B29}, {14, 110, 45, 135, 0x1CDA}, {230, 300, 270, 325, 0x2299}},
+            {{292, 130, 319, 420, routineRef(0x25C2)}, {250, 6, 319, 60, routineRef(0x2264)}, {60, 70, 100, 110, routineRef(0x26CE)},
+             {104, 70, 117, 110, routineRef(0x272B)}, {124, 70, 168, 110, routineRef(0x2788)}, {176, 70, 220, 110, routineRef(0x27E5)},
+             {14, 200, 40, 230, routineRef(0x16B6)}, {250, 200, 285, 230, routineRef(0x18AF)}, {120, 150, 172, 165, routineRef(0x26CA)},
+             {14, 300, 80, 320, routineRef(0x1B29)}, {14, 110, 45, 135, routineRef(0x1CDA)}, {230, 300, 270, 325, routineRef(0x2299)}},
             0);
   // The bank's three targets on the upper walls and the spinner on the
   // lowest bumper's top.
   b.boxList(0x0D71,
-            {{1, 1, 60, 60, 0x13AE}, {240, 1, 319, 60, 0x142E}, {1, 100, 12, 300, 0x14AE}, {130, 250, 162, 262, 0x134C}},
+            {{1, 1, 60, 60, routineRef(0x13AE)}, {240, 1, 319, 60, routineRef(0x142E)}, {1, 100, 12, 300, routineRef(0x14AE)}, {130, 250, 162, 262, routineRef(0x134C)}},
             0);
   b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
   return b.build();

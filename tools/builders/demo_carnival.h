@@ -3,6 +3,7 @@
 // Carnival's layout, playable by the physics. Its pictures and its collision
 // masks are drawn from one geometry, so that what the player sees is what
 // the ball meets.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,22 @@ namespace lumen::test {
 // The demo plunger's picture: rows of this many colour indices at the start
 // of image paragraph 82E2.
 inline constexpr int demoPlungerWidth = 20, demoPlungerRows = 24;
+
+class TableBuilder;
+
+// What tells the demo tables apart: their lamps (in rows on the playfield,
+// colours 101 on), their lettering and their background colour.
+struct DemoLook {
+  int lamps = 56;
+  const char* title = "LUMEN";
+  const char* subtitle = "DEMO";
+  std::array<std::uint8_t, 3> background{24, 16, 72};
+};
+
+// The demo playfield's masks, slopes, surfaces, bumpers, flippers, ball
+// place, pictures and score display, written by Carnival's offsets (through
+// the builder's translation for the other tables' layouts).
+void addDemoPlayfield(TableBuilder& b, const DemoLook& look);
 
 // The playfield alone, for the physics.
 std::vector<std::uint8_t> demoCarnival();

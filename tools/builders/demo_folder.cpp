@@ -7,17 +7,23 @@
 #include "app/files.h"
 #include "data/game_files.h"
 #include "tools/builders/demo_carnival.h"
+#include "tools/builders/demo_graveyard.h"
 #include "tools/builders/demo_intro.h"
 #include "tools/builders/demo_music.h"
+#include "tools/builders/demo_quiz_night.h"
+#include "tools/builders/demo_turbo_jam.h"
 #include "tools/builders/prompt_font.h"
 #include "tools/builders/table_builder.h"
+#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
 std::vector<std::uint8_t> demoTable(int table) {
   if (table == 1) return demoCarnivalGame();
-  if (table < 2 || table > 4) throw std::invalid_argument("tables are numbered 1 to 4");
-  return TableBuilder(table - 1).build();
+  if (table == 2) return demoTurboJam();
+  if (table == 3) return demoQuizNight();
+  if (table == 4) return demoGraveyard();
+  throw std::invalid_argument("tables are numbered 1 to 4");
 }
 
 std::vector<std::uint8_t> demoFile(std::string_view name) {
@@ -39,6 +45,12 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   for (std::string_view name : gameFileNames) {
     const std::filesystem::path path = folder / name;
     if (!writeFileAtomically(path, demoFile(name))) throw std::runtime_error("cannot write " + pathText(path));
+  }
+  // Where the other tables keep Carnival's offsets.
+  for (const int table : {2, 3, 4}) {
+    const std::string& rows = TableTranslation::forTable(table - 1).mapText();
+    const std::filesystem::path path = folder / ("TABLE" + std::to_string(table) + ".MAP");
+    if (!writeFileAtomically(path, Bytes(rows.begin(), rows.end()))) throw std::runtime_error("cannot write " + pathText(path));
   }
   // The demo picture set (given with --hd-dir) has letters of its own.
   writePromptFont(folder / "hd" / "font.png", PromptFontStyle::demo);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
@@ -16,48 +17,141 @@ constexpr std::array<std::uint16_t, 4> dataParagraphs{0x19B5, 0x18CF, 0x1896, 0x
 }
 
 TableBuilder::TableBuilder(int tableIndex, std::size_t imageBytes)
-    : tableIndex_(tableIndex), image_(imageBytes, 0) {}
+    : tableIndex_(tableIndex), translation_(&TableTranslation::carnival()), image_(imageBytes, 0) {}
+
+TableBuilder::TableBuilder(const TableTranslation& translation, std::size_t imageBytes)
+    : tableIndex_(translation.tableIndex()), translation_(&translation), tracked_(true), image_(imageBytes, 0),
+      writers_(imageBytes) {}
 
 std::size_t TableBuilder::dataStart() const { return static_cast<std::size_t>(dataParagraphs[tableIndex_ & 3]) * 16; }
 
-TableBuilder& TableBuilder::data(std::uint16_t offset, std::uint8_t value) {
-  image_.at(dataStart() + offset) = value;
+void TableBuilder::put(std::size_t position, std::uint8_t value, Writer writer) {
+  image_.at(position) = value;
+  if (!tracked_) return;
+  Writer& before = writers_.at(position);
+  if (before.kind != Written::nothing && before != writer) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "table %d's builder: image byte %05zx written as kind %d at %04x+%u and as kind %d at %04x+%u",
+                  tableIndex_ + 1, position, static_cast<int>(before.kind), before.where, before.k,
+                  static_cast<int>(writer.kind), writer.where, writer.k);
+    throw std::logic_error(text);
+  }
+  before = writer;
+}
+
+void TableBuilder::putData(std::uint16_t place, std::uint8_t value, Writer writer) {
+  put(dataStart() + place, value, writer);
+}
+
+void TableBuilder::putCode(std::uint16_t place, std::uint8_t value, Writer writer) {
+  put(0x100 + static_cast<std::size_t>(place), value, writer);
+}
+
+std::uint16_t TableBuilder::resolve(Word word) const {
+  switch (word.names) {
+    case Word::Names::data: return translation_->data(word.value);
+    case Word::Names::routine: return translation_->routine(word.value);
+    case Word::Names::nothing: break;
+  }
+  return word.value;
+}
+
+TableBuilder& TableBuilder::dataAt(std::uint16_t base, std::uint16_t k, std::uint8_t value) {
+  const auto place = static_cast<std::uint16_t>(translation_->data(base) + k);
+  if (translation_->liesApart(base, k)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "table %d's builder: the block at %04x moves as one, but its byte %04x lies apart",
+                  tableIndex_ + 1, base, static_cast<std::uint16_t>(base + k));
+    throw std::logic_error(text);
+  }
+  putData(place, value, {Written::data, base, k});
   return *this;
 }
 
-TableBuilder& TableBuilder::dataWord(std::uint16_t offset, std::uint16_t value) {
-  data(offset, static_cast<std::uint8_t>(value));
-  return data(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+TableBuilder& TableBuilder::dataWordAt(std::uint16_t base, std::uint16_t k, Word value) {
+  const std::uint16_t v = resolve(value);
+  dataAt(base, k, static_cast<std::uint8_t>(v));
+  return dataAt(base, static_cast<std::uint16_t>(k + 1), static_cast<std::uint8_t>(v >> 8));
 }
 
+TableBuilder& TableBuilder::data(std::uint16_t offset, std::uint8_t value) { return dataAt(offset, 0, value); }
+
+TableBuilder& TableBuilder::dataWord(std::uint16_t offset, Word value) { return dataWordAt(offset, 0, value); }
+
 TableBuilder& TableBuilder::dataBytes(std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) data(static_cast<std::uint16_t>(offset + i), bytes[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) dataAt(offset, static_cast<std::uint16_t>(i), bytes[i]);
   return *this;
 }
 
 TableBuilder& TableBuilder::text(std::uint16_t offset, const char* zeroEnded) {
   const std::size_t length = std::strlen(zeroEnded);
-  for (std::size_t i = 0; i <= length; ++i) data(static_cast<std::uint16_t>(offset + i), static_cast<std::uint8_t>(zeroEnded[i]));
+  for (std::size_t i = 0; i <= length; ++i) dataAt(offset, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(zeroEnded[i]));
   return *this;
 }
 
 TableBuilder& TableBuilder::code(std::uint16_t offset, std::uint8_t value) {
-  image_.at(0x100 + static_cast<std::size_t>(offset)) = value;
+  putCode(translation_->codeVariable(offset), value, {Written::code, offset, 0});
   return *this;
 }
 
-TableBuilder& TableBuilder::codeWord(std::uint16_t offset, std::uint16_t value) {
-  code(offset, static_cast<std::uint8_t>(value));
-  return code(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+TableBuilder& TableBuilder::codeWord(std::uint16_t offset, Word value) {
+  const std::uint16_t v = resolve(value);
+  const std::uint16_t place = translation_->codeVariable(offset);
+  putCode(place, static_cast<std::uint8_t>(v), {Written::code, offset, 0});
+  putCode(static_cast<std::uint16_t>(place + 1), static_cast<std::uint8_t>(v >> 8), {Written::code, offset, 1});
+  return *this;
+}
+
+TableBuilder& TableBuilder::immb(std::uint16_t routine, std::uint16_t k, std::uint8_t value) {
+  putCode(static_cast<std::uint16_t>(translation_->routine(routine) + k), value, {Written::constant, routine, k});
+  return *this;
+}
+
+TableBuilder& TableBuilder::immw(std::uint16_t routine, std::uint16_t k, Word value) {
+  const std::uint16_t v = resolve(value);
+  immb(routine, k, static_cast<std::uint8_t>(v));
+  return immb(routine, static_cast<std::uint16_t>(k + 1), static_cast<std::uint8_t>(v >> 8));
+}
+
+TableBuilder& TableBuilder::ownData(std::uint16_t offset, std::uint8_t value) {
+  putData(offset, value, {Written::ownData, offset, 0});
+  return *this;
+}
+
+TableBuilder& TableBuilder::ownWord(std::uint16_t offset, Word value) {
+  const std::uint16_t v = resolve(value);
+  ownData(offset, static_cast<std::uint8_t>(v));
+  return ownData(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(v >> 8));
+}
+
+TableBuilder& TableBuilder::ownBytes(std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) ownData(static_cast<std::uint16_t>(offset + i), bytes[i]);
+  return *this;
+}
+
+TableBuilder& TableBuilder::ownCodeWord(std::uint16_t offset, Word value) {
+  const std::uint16_t v = resolve(value);
+  putCode(offset, static_cast<std::uint8_t>(v), {Written::ownCode, offset, 0});
+  putCode(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(v >> 8), {Written::ownCode, static_cast<std::uint16_t>(offset + 1), 0});
+  return *this;
 }
 
 TableBuilder& TableBuilder::farByte(std::uint16_t paragraph, std::uint32_t offset, std::uint8_t value) {
-  image_.at(static_cast<std::size_t>(paragraph) * 16 + offset) = value;
+  const std::size_t position = static_cast<std::size_t>(translation_->segment(paragraph)) * 16 + offset;
+  put(position, value, {Written::image, static_cast<std::uint32_t>(position), 0});
   return *this;
+}
+
+TableBuilder& TableBuilder::farWord(std::uint16_t paragraph, std::uint32_t offset, Word value) {
+  const std::uint16_t v = resolve(value);
+  farByte(paragraph, offset, static_cast<std::uint8_t>(v));
+  return farByte(paragraph, offset + 1, static_cast<std::uint8_t>(v >> 8));
 }
 
 TableBuilder& TableBuilder::extendImage(std::size_t bytes) {
   if (bytes > image_.size()) image_.resize(bytes, 0);
+  if (tracked_ && bytes > writers_.size()) writers_.resize(bytes);
   return *this;
 }
 
@@ -68,10 +162,10 @@ TableBuilder& TableBuilder::relocation(std::uint16_t offset, std::uint16_t segme
 
 TableBuilder& TableBuilder::maskPixel(std::uint16_t paragraph, int x, int y, bool on) {
   if (x < 0 || x >= 320 || y < 0 || y >= 576) throw std::out_of_range("mask pixel outside the table");
-  std::uint8_t& byte = image_.at(static_cast<std::size_t>(paragraph) * 16 + static_cast<std::size_t>(y * 40 + x / 8));
+  const auto cell = static_cast<std::uint32_t>(y * 40 + x / 8);
+  const std::uint8_t byte = image_.at(static_cast<std::size_t>(translation_->segment(paragraph)) * 16 + cell);
   const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-  byte = on ? static_cast<std::uint8_t>(byte | bit) : static_cast<std::uint8_t>(byte & ~bit);
-  return *this;
+  return farByte(paragraph, cell, on ? static_cast<std::uint8_t>(byte | bit) : static_cast<std::uint8_t>(byte & ~bit));
 }
 
 TableBuilder& TableBuilder::materialPixel(int level, int x, int y, int material) {
@@ -84,11 +178,11 @@ TableBuilder& TableBuilder::slopeZone(int level, std::uint16_t cell, std::uint8_
 }
 
 TableBuilder& TableBuilder::surface(int material, const Surface& surface) {
-  const auto entry = static_cast<std::uint16_t>(0x231B + 16 * material);
+  const auto entry = static_cast<std::uint16_t>(16 * material);
   const std::array<std::int16_t, 5> words{surface.spinToSpeed, surface.speedToSpin, surface.restitution,
                                           surface.threshold, surface.ratioLimit};
   for (std::size_t i = 0; i < words.size(); ++i) {
-    dataWord(static_cast<std::uint16_t>(entry + 2 * i), static_cast<std::uint16_t>(words[i]));
+    dataWordAt(0x231B, static_cast<std::uint16_t>(entry + 2 * i), static_cast<std::uint16_t>(words[i]));
   }
   return *this;
 }
@@ -97,7 +191,7 @@ TableBuilder& TableBuilder::physicsConstants(const PhysicsConstants& c) {
   const std::array<std::int16_t, 7> words{c.lowestSpeed, c.highestSpeed, c.kickerKick, c.bumperKick,
                                           c.bumperImpact, c.liftSpeed, c.settleSpeed};
   for (std::size_t i = 0; i < words.size(); ++i) {
-    dataWord(static_cast<std::uint16_t>(0x68A2 + 2 * i), static_cast<std::uint16_t>(words[i]));
+    dataWordAt(0x68A2, static_cast<std::uint16_t>(2 * i), static_cast<std::uint16_t>(words[i]));
   }
   return *this;
 }
@@ -106,8 +200,8 @@ TableBuilder& TableBuilder::sineTable() {
   for (int k = 0; k < 2560; ++k) {
     const auto value = static_cast<std::uint16_t>(std::lround(16384.0 * std::sin(k * std::numbers::pi / 1024.0)));
     // Stored high byte first; the start swaps them.
-    data(static_cast<std::uint16_t>(0x4600 + 2 * k), static_cast<std::uint8_t>(value >> 8));
-    data(static_cast<std::uint16_t>(0x4601 + 2 * k), static_cast<std::uint8_t>(value));
+    dataAt(0x4600, static_cast<std::uint16_t>(2 * k), static_cast<std::uint8_t>(value >> 8));
+    dataAt(0x4600, static_cast<std::uint16_t>(2 * k + 1), static_cast<std::uint8_t>(value));
   }
   return *this;
 }
@@ -116,44 +210,45 @@ TableBuilder& TableBuilder::probeRing() {
   // The game's ring names each probe's pixel from the ball's corner, one
   // pixel right of and below the probe.
   for (std::size_t n = 0; n < probes.size(); ++n) {
-    dataWord(static_cast<std::uint16_t>(0x67E0 + 4 * n), static_cast<std::uint16_t>(probes[n].dx + 8));
-    dataWord(static_cast<std::uint16_t>(0x67E2 + 4 * n), static_cast<std::uint16_t>(probes[n].dy + 8));
+    dataWordAt(0x67E0, static_cast<std::uint16_t>(4 * n), static_cast<std::uint16_t>(probes[n].dx + 8));
+    dataWordAt(0x67E0, static_cast<std::uint16_t>(4 * n + 2), static_cast<std::uint16_t>(probes[n].dy + 8));
   }
   return *this;
 }
 
 TableBuilder& TableBuilder::slopes(std::uint16_t table, const std::vector<std::pair<std::int16_t, std::int16_t>>& zones) {
   for (std::size_t z = 0; z < zones.size(); ++z) {
-    dataWord(static_cast<std::uint16_t>(table + 4 * z), static_cast<std::uint16_t>(zones[z].first));
-    dataWord(static_cast<std::uint16_t>(table + 4 * z + 2), static_cast<std::uint16_t>(zones[z].second));
+    dataWordAt(table, static_cast<std::uint16_t>(4 * z), static_cast<std::uint16_t>(zones[z].first));
+    dataWordAt(table, static_cast<std::uint16_t>(4 * z + 2), static_cast<std::uint16_t>(zones[z].second));
   }
   // mov ax, [bx + table] and mov ax, [bx + table + 2], indexed by zone x 4.
-  immb(0x5A2A, 1, 0x87).immw(0x5A2A, 2, table);
-  immb(0x5A31, 1, 0x87).immw(0x5A31, 2, static_cast<std::uint16_t>(table + 2));
+  // The second names the first's pointer two bytes on.
+  immb(0x5A2A, 1, 0x87).immw(0x5A2A, 2, dataRef(table));
+  immb(0x5A31, 1, 0x87).immw(0x5A31, 2, static_cast<std::uint16_t>(resolve(dataRef(table)) + 2));
   immb(0x5A15, 2, static_cast<std::uint8_t>(zones.size()));
   // The ANGLE setting adjusts the same table.
-  immw(0x30E9, 1, table).immw(0x30F9, 1, static_cast<std::uint16_t>(zones.size()));
+  immw(0x30E9, 1, dataRef(table)).immw(0x30F9, 1, static_cast<std::uint16_t>(zones.size()));
   return *this;
 }
 
 TableBuilder& TableBuilder::boxList(std::uint16_t list, const std::vector<TableBox>& boxes, std::uint16_t end,
                                     bool withWord) {
   const std::uint16_t size = withWord ? 10 : 8;
-  auto p = list;
+  std::uint16_t p = 0;
   for (const TableBox& box : boxes) {
-    dataWord(p, box.x0).dataWord(static_cast<std::uint16_t>(p + 2), box.y0);
-    dataWord(static_cast<std::uint16_t>(p + 4), box.x1).dataWord(static_cast<std::uint16_t>(p + 6), box.y1);
-    if (withWord) dataWord(static_cast<std::uint16_t>(p + 8), box.word);
+    dataWordAt(list, p, box.x0).dataWordAt(list, static_cast<std::uint16_t>(p + 2), box.y0);
+    dataWordAt(list, static_cast<std::uint16_t>(p + 4), box.x1).dataWordAt(list, static_cast<std::uint16_t>(p + 6), box.y1);
+    if (withWord) dataWordAt(list, static_cast<std::uint16_t>(p + 8), box.word);
     p = static_cast<std::uint16_t>(p + size);
   }
-  return dataWord(p, end);
+  return dataWordAt(list, p, end);
 }
 
 TableBuilder& TableBuilder::flipper(int n, const FlipperRecord& r) {
-  const auto at = static_cast<std::uint16_t>(0x6950 + 60 * n);
-  const auto word = [&](int offset, std::uint16_t value) { dataWord(static_cast<std::uint16_t>(at + offset), value); };
-  data(at, r.type);
-  data(static_cast<std::uint16_t>(at + 1), 255);
+  const auto at = static_cast<std::uint16_t>(60 * n);
+  const auto word = [&](int offset, std::uint16_t value) { dataWordAt(0x6950, static_cast<std::uint16_t>(at + offset), value); };
+  dataAt(0x6950, at, r.type);
+  dataAt(0x6950, static_cast<std::uint16_t>(at + 1), 255);
   const std::array<std::pair<int, std::uint16_t>, 22> words{{
       {2, r.x}, {4, r.y}, {6, r.widthWords}, {8, r.height}, {10, r.boxX0}, {12, r.boxX1}, {14, r.boxY0},
       {16, r.boxY1}, {18, r.referenceX}, {20, r.referenceY}, {22, r.leverMode}, {24, r.bytesPerFrame},
@@ -165,7 +260,7 @@ TableBuilder& TableBuilder::flipper(int n, const FlipperRecord& r) {
   return *this;
 }
 
-TableBuilder& TableBuilder::endFlippers(int count) { return data(static_cast<std::uint16_t>(0x6950 + 60 * count), 0); }
+TableBuilder& TableBuilder::endFlippers(int count) { return dataAt(0x6950, static_cast<std::uint16_t>(60 * count), 0); }
 
 std::vector<std::uint8_t> TableBuilder::build() const {
   if (28 + 4 * relocations_.size() > headerBytes) throw std::length_error("too many relocations for the header");
@@ -185,21 +280,25 @@ std::vector<std::uint8_t> TableBuilder::build() const {
   return file;
 }
 
-TableBuilder carnivalForFrames() {
-  TableBuilder b(0);
+namespace {
+
+// The frames' data: what carnivalForFrames describes, with the high-score
+// table, the digits' plane offsets and the large numbers' count, position
+// and first digit at the data offsets given.
+TableBuilder framesData(TableBuilder b, std::uint16_t highScores, std::uint16_t digitOffsets, std::uint16_t numbers) {
   // The task table: 50 slots from DW 331B, all free (routine 69FC).
   b.immw(0x5B2A, 1, 50).immw(0x3873, 1, 50);
-  for (std::uint16_t i = 0; i < 50; ++i) b.dataWord(static_cast<std::uint16_t>(0x331B + 2 * i), 0x69FC);
+  for (std::uint16_t i = 0; i < 50; ++i) b.dataWordAt(0x331B, static_cast<std::uint16_t>(2 * i), routineRef(0x69FC));
   b.dataWord(0x337F, 0);
   // Handlers that start as "nothing".
-  b.dataWord(0x338C, 0x69FC).dataWord(0x23A7, 0x69FC).dataWord(0x36FA, 0x69FC);
-  b.dataWord(0x33E7, 0x535B);
+  b.dataWord(0x338C, routineRef(0x69FC)).dataWord(0x23A7, routineRef(0x69FC)).dataWord(0x36FA, routineRef(0x69FC));
+  b.dataWord(0x33E7, routineRef(0x535B));
   // Markers the start leaves as the program has them.
   b.data(0x23AA, 0).data(0x23AB, 0).data(0x23A9, 0).data(0x230E, 0).code(0x444B, 0).code(0x444A, 0);
   // Dot colours, the blink table's size, the lamp queue.
   b.immb(0x4AFA, 1, 0x0F).immb(0x4B01, 1, 0x01);
   b.immw(0x57E1, 1, 60);
-  b.dataWord(0x3314, 0x2F2C);
+  b.dataWord(0x3314, dataRef(0x2F2C));
   // Timed lamps and colour lists end at once.
   b.dataWord(0x0F41, 0xFFFF).data(0x1079, 0);
   // The code list is empty.
@@ -208,45 +307,41 @@ TableBuilder carnivalForFrames() {
   b.data(0x36E9, 255);
   // The key table: letters and digits as their characters.
   const char* const row1 = "QWERTYUIOP";
-  for (int i = 0; i < 10; ++i) b.data(static_cast<std::uint16_t>(0x3654 + 0x10 + i), static_cast<std::uint8_t>(row1[i]));
+  for (int i = 0; i < 10; ++i) b.dataAt(0x3654, static_cast<std::uint16_t>(0x10 + i), static_cast<std::uint8_t>(row1[i]));
   const char* const row2 = "ASDFGHJKL";
-  for (int i = 0; i < 9; ++i) b.data(static_cast<std::uint16_t>(0x3654 + 0x1E + i), static_cast<std::uint8_t>(row2[i]));
+  for (int i = 0; i < 9; ++i) b.dataAt(0x3654, static_cast<std::uint16_t>(0x1E + i), static_cast<std::uint8_t>(row2[i]));
   const char* const row3 = "ZXCVBNM";
-  for (int i = 0; i < 7; ++i) b.data(static_cast<std::uint16_t>(0x3654 + 0x2C + i), static_cast<std::uint8_t>(row3[i]));
+  for (int i = 0; i < 7; ++i) b.dataAt(0x3654, static_cast<std::uint16_t>(0x2C + i), static_cast<std::uint8_t>(row3[i]));
   // A font: glyph g of font 0 has every row g.
   for (std::uint16_t g = 0; g < 40; ++g) {
-    for (std::uint16_t r = 0; r < 13; ++r) b.data(static_cast<std::uint16_t>(0x6200 + 13 * g + r), static_cast<std::uint8_t>(g));
+    for (std::uint16_t r = 0; r < 13; ++r) b.dataAt(0x6200, static_cast<std::uint16_t>(13 * g + r), static_cast<std::uint8_t>(g));
   }
   // The sequences that start-up and attract mode run: each is one
   // instruction that waits one frame and ends.
   for (const std::uint16_t sequence : {0x14B9, 0x17C4, 0x19D4, 0x1ADC, 0x1AEA, 0x1ACC, 0x18EA, 0x13F7, 0x4414}) {
-    b.dataWord(sequence, 0x4D52).dataWord(sequence + 2, 1).dataWord(sequence + 4, 0);
+    b.dataWord(sequence, routineRef(0x4D52)).dataWordAt(sequence, 2, 1).dataWordAt(sequence, 4, 0);
   }
-  // The high-score table and the large digits' block (all pictures empty).
-  b.immw(0x6377, 1, 0x5000).immw(0x5425, 1, 0x5000);
-  b.codeWord(0x531C - 2, 0x0810 + 0x8300);
-  b.farByte(0x8300, 200, 0x00).farByte(0x8300, 201, 0x51);  // plane-0 offsets at D 5100
-  b.farByte(0x8300, 281, 0x00).farByte(0x8300, 282, 0x51);
-  b.farByte(0x8300, 129, 0x10).farByte(0x8300, 130, 0x54);
-  b.farByte(0x8300, 133, 0x12).farByte(0x8300, 134, 0x54);
-  b.farByte(0x8300, 137, 0x14).farByte(0x8300, 138, 0x54);
+  // The high-score table and the large digits' block (all pictures empty),
+  // named by the word before routine 531C.
+  b.immw(0x6377, 1, dataRef(highScores)).immw(0x5425, 1, dataRef(highScores));
+  b.immw(0x531C, static_cast<std::uint16_t>(-2), 0x0810 + 0x8300);
+  b.farWord(0x8300, 200, dataRef(digitOffsets));  // plane 0's, and plane 2's the same
+  b.farWord(0x8300, 281, dataRef(digitOffsets));
+  for (std::uint16_t k = 0; k < 3; ++k) b.farWord(0x8300, 129 + 4u * k, dataRef(static_cast<std::uint16_t>(numbers + 2 * k)));
   b.farByte(0x8300, 1000, 0xC3);  // every digit picture: an empty picture at offset 1000
-  for (std::uint16_t c = 0; c < 256; ++c) b.dataWord(static_cast<std::uint16_t>(0x5100 + 2 * c), 1000);
+  for (std::uint16_t c = 0; c < 256; ++c) b.dataWordAt(digitOffsets, static_cast<std::uint16_t>(2 * c), 1000);
   return b;
 }
 
-TableBuilder carnivalForPhysics() {
-  TableBuilder b = carnivalForFrames();
+}  // namespace
+
+TableBuilder carnivalForFrames(TableBuilder b) { return framesData(std::move(b), 0x5000, 0x5100, 0x5410); }
+
+TableBuilder carnivalForPhysics(TableBuilder b) {
   // The sine table takes D 4600 to D 59FF: the high-score table, the
   // digits' plane offsets and the large numbers' count, position and first
-  // digit move out of its way.
-  b.immw(0x6377, 1, 0x7800).immw(0x5425, 1, 0x7800);
-  b.farByte(0x8300, 200, 0x00).farByte(0x8300, 201, 0x7A);
-  b.farByte(0x8300, 281, 0x00).farByte(0x8300, 282, 0x7A);
-  b.farByte(0x8300, 129, 0x10).farByte(0x8300, 130, 0x7C);
-  b.farByte(0x8300, 133, 0x12).farByte(0x8300, 134, 0x7C);
-  b.farByte(0x8300, 137, 0x14).farByte(0x8300, 138, 0x7C);
-  for (std::uint16_t c = 0; c < 256; ++c) b.dataWord(static_cast<std::uint16_t>(0x7A00 + 2 * c), 1000);
+  // digit lie past it.
+  b = framesData(std::move(b), 0x7800, 0x7A00, 0x7C10);
   b.sineTable().probeRing().physicsConstants({});
   for (int material = 0; material < 8; ++material) b.surface(material, {});
   b.surface(3, {.restitution = 320}).surface(7, {.restitution = 320});

@@ -8,14 +8,28 @@
 #include <vector>
 
 #include "data/bytes.h"
+#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
+
+// A word as the program stores it: a plain number, or one that names
+// Carnival's data (a pointer) or routine, which a builder writing through a
+// translation turns into the place the table keeps it.
+struct Word {
+  enum class Names : std::uint8_t { nothing, data, routine };
+  constexpr Word(std::uint16_t v = 0) : value(v) {}  // NOLINT: plain numbers are words as they are
+  constexpr Word(std::uint16_t v, Names n) : value(v), names(n) {}
+  std::uint16_t value;
+  Names names = Names::nothing;
+};
+constexpr Word dataRef(std::uint16_t offset) { return {offset, Word::Names::data}; }
+constexpr Word routineRef(std::uint16_t offset) { return {offset, Word::Names::routine}; }
 
 // A box of the physics' lists (inclusive corners) and the word that follows
 // it: a routine, a score record, or nothing for the level-switch boxes.
 struct TableBox {
   std::uint16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::uint16_t word = 0;
+  Word word = 0;
 };
 
 // How a surface answers the ball (the first ten bytes of a material's
@@ -55,24 +69,44 @@ class TableBuilder {
   static constexpr std::size_t defaultImageBytes = 0x8400 * 16;  // past the last picture paragraph
 
   explicit TableBuilder(int tableIndex = 0, std::size_t imageBytes = defaultImageBytes);
+  // A program of our own design in a table's layout: data, code variables,
+  // routines' constants and the words that name them are given by
+  // Carnival's offsets and written where the translation places them; the
+  // table's own offsets go through the own... writers. Every byte remembers
+  // what it was written as, and a byte written as two different things
+  // throws std::logic_error (a layout mistake shows at once).
+  explicit TableBuilder(const TableTranslation& translation, std::size_t imageBytes = defaultImageBytes);
 
   // Image position of the data segment's offset 0.
   std::size_t dataStart() const;
 
   std::uint8_t& image(std::size_t position) { return image_.at(position); }
+  // Data at an offset (a block of bytes, a word, a text moves as one).
   TableBuilder& data(std::uint16_t offset, std::uint8_t value);
-  TableBuilder& dataWord(std::uint16_t offset, std::uint16_t value);
+  TableBuilder& dataWord(std::uint16_t offset, Word value);
   TableBuilder& dataBytes(std::uint16_t offset, const std::vector<std::uint8_t>& bytes);
   TableBuilder& text(std::uint16_t offset, const char* zeroEnded);
+  // Element k of the block at `base`.
+  TableBuilder& dataAt(std::uint16_t base, std::uint16_t k, std::uint8_t value);
+  TableBuilder& dataWordAt(std::uint16_t base, std::uint16_t k, Word value);
+  // A code-segment variable.
   TableBuilder& code(std::uint16_t offset, std::uint8_t value);
-  TableBuilder& codeWord(std::uint16_t offset, std::uint16_t value);
+  TableBuilder& codeWord(std::uint16_t offset, Word value);
   // A constant held by an instruction of routine r: code byte/word at r + k.
-  TableBuilder& immb(std::uint16_t routine, std::uint16_t k, std::uint8_t value) { return code(routine + k, value); }
-  TableBuilder& immw(std::uint16_t routine, std::uint16_t k, std::uint16_t value) {
-    return codeWord(static_cast<std::uint16_t>(routine + k), value);
-  }
-  // A byte at image paragraph p, offset o (outside the data segment).
+  TableBuilder& immb(std::uint16_t routine, std::uint16_t k, std::uint8_t value);
+  TableBuilder& immw(std::uint16_t routine, std::uint16_t k, Word value);
+  // The table's own offsets, never translated.
+  TableBuilder& ownData(std::uint16_t offset, std::uint8_t value);
+  TableBuilder& ownWord(std::uint16_t offset, Word value);
+  TableBuilder& ownBytes(std::uint16_t offset, const std::vector<std::uint8_t>& bytes);
+  TableBuilder& ownCodeWord(std::uint16_t offset, Word value);
+  // A byte or word at image paragraph p, offset o (outside the data segment).
   TableBuilder& farByte(std::uint16_t paragraph, std::uint32_t offset, std::uint8_t value);
+  TableBuilder& farWord(std::uint16_t paragraph, std::uint32_t offset, Word value);
+  // What a word stores: a pointer to Carnival's data or a routine at its
+  // place in this table.
+  std::uint16_t resolve(Word word) const;
+  const TableTranslation& translation() const { return *translation_; }
   // Lengthens the load image with zeros to `bytes` (never shortens it).
   TableBuilder& extendImage(std::size_t bytes);
   // A relocation entry naming image position segment x 16 + offset.
@@ -107,21 +141,39 @@ class TableBuilder {
   std::vector<std::uint8_t> build() const;
 
  private:
+  // What an image byte was written as: its kind, and the offsets that name
+  // it (byte k of Carnival's data block or code variable, of a routine's
+  // constants, the table's own offset, the image position).
+  enum class Written : std::uint8_t { nothing, data, ownData, code, ownCode, constant, image };
+  struct Writer {
+    Written kind = Written::nothing;
+    std::uint32_t where = 0;
+    std::uint16_t k = 0;
+    bool operator==(const Writer&) const = default;
+  };
+  void put(std::size_t position, std::uint8_t value, Writer writer);
+  void putData(std::uint16_t place, std::uint8_t value, Writer writer);
+  void putCode(std::uint16_t place, std::uint8_t value, Writer writer);
+
   int tableIndex_;
+  const TableTranslation* translation_;
+  bool tracked_ = false;
   std::vector<std::uint8_t> image_;
+  std::vector<Writer> writers_;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> relocations_;
 };
 
-// A Carnival program whose variables let the kernel run frames: the game's
+// A Carnival program (or, given a builder with a translation, the same in
+// another table's layout) whose variables let the kernel run frames: the game's
 // free-slot routine in every task slot, a task table of 50 slots, the
 // display's idle handler installed, the re-entry markers cleared, and the
 // fonts, colours and key table the display and the keys read.
-TableBuilder carnivalForFrames();
+TableBuilder carnivalForFrames(TableBuilder b = TableBuilder(0));
 
 // carnivalForFrames with what the physics reads: the sine table, the probe
 // ring, plain surfaces (material 2 flippers, 6 walls, 3 and 7 kickers), the
 // speed limits, one slope zone pulling down everywhere, empty lists, no
 // flippers, and the ball held at (150, 300).
-TableBuilder carnivalForPhysics();
+TableBuilder carnivalForPhysics(TableBuilder b = TableBuilder(0));
 
 }  // namespace lumen::test

@@ -1,0 +1,133 @@
+#include "tools/builders/demo_graveyard.h"
+
+#include <array>
+
+#include "tools/builders/demo_carnival.h"
+#include "tools/builders/demo_flow_data.h"
+#include "tools/builders/table_builder.h"
+#include "tools/builders/table_translation.h"
+
+namespace lumen::test {
+
+namespace {
+
+// Graveyard's own offsets (the rules name them directly).
+constexpr std::array<std::uint16_t, 35> ruleRecords{
+    0x033D, 0x0376, 0x048F, 0x04AB, 0x04C7, 0x0537, 0x0553, 0x056F, 0x058C, 0x05A8, 0x05C4, 0x05E0,
+    0x0618, 0x0634, 0x0650, 0x066C, 0x0688, 0x06A4, 0x06C0, 0x06DC, 0x06F8, 0x0714, 0x0730, 0x074C,
+    0x0768, 0x0784, 0x07A0, 0x07BC, 0x07D8, 0x07F4, 0x0810, 0x082C, 0x0848, 0x0864, 0x0880};
+constexpr std::uint16_t launched = 0x1C0F, modeOne = 0x1CA3, modeTwo = 0x1DD9, extraBallShown = 0x203E,
+                        kickerShown = 0x22FC, tilted = 0x2368;
+// Display texts with the three-character numbers the ramp writes (at
+// D 1E40, D 1EB0 and D 1EC5).
+constexpr std::uint16_t textRamps = 0x1E3C, textFirstGoal = 0x1EAC, textGoal = 0x1EC1;
+// Our texts and sequences in the own area (kept where the layout puts it).
+constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textMode = textLaunch + 0x10,
+                        textExtraBall = textLaunch + 0x20, textLane = textLaunch + 0x30, textBank = textLaunch + 0x40;
+constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
+
+void songsAndSounds(TableBuilder& b) {
+  // Sounds {instrument, note, unused, channel}; the nine targets' note.
+  b.ownBytes(0x08BC, {3, 20, 0, 1}).ownBytes(0x08CC, {6, 30, 0, 2}).ownBytes(0x08D0, {5, 26, 0, 3});
+  b.ownBytes(0x08D4, {2, 34, 0, 1}).ownBytes(0x08D8, {4, 28, 0, 2}).ownBytes(0x08DC, {1, 24, 0, 3});
+  // Songs {position, loops, priority}: the table song at the game's start,
+  // a ball's start, the launch, jingles for the cues and the match, silence
+  // for a tilt.
+  b.ownBytes(0x08EF, {0, 0, 0}).ownBytes(0x08F2, {1, 1, 5}).ownBytes(0x08F5, {0, 0, 1}).ownBytes(0x08F8, {1, 1, 10});
+  b.ownBytes(0x08FB, {2, 1, 20}).ownBytes(0x08FE, {3, 0, 40}).ownBytes(0x090D, {2, 1, 30}).ownBytes(0x0910, {3, 1, 30});
+  b.ownBytes(0x094F, {0, 0, 1}).ownBytes(0x095B, {1, 1, 20});
+}
+
+void amounts(TableBuilder& b) {
+  // The twenty amounts the rules add (D 00EE on, 12 bytes each): the
+  // jackpots' start, bonus units, target, lane, ramp and hole scores.
+  constexpr std::array<std::uint64_t, 20> values{50000, 100, 200, 300, 100, 200, 300, 100, 100, 5000,
+                                                 2000,  3000, 2500, 1500, 4000, 3000, 1000, 1000, 1000, 1000};
+  for (std::uint16_t k = 0; k < values.size(); ++k) b.ownBytes(static_cast<std::uint16_t>(0x00EE + 12 * k), digits(values[k]));
+  // The holes' and locks' values, their bases and growth.
+  for (const std::uint16_t at : {0x0275, 0x0299, 0x02BD, 0x02E1}) {
+    b.ownBytes(at, digits(10000)).ownBytes(static_cast<std::uint16_t>(at + 12), digits(10000));
+    b.ownBytes(static_cast<std::uint16_t>(at + 24), digits(1000));
+  }
+  // A ramp grows the ramp value by 500 and counts 250 in the bonus.
+  b.ownBytes(0x089C, digits(500)).ownBytes(0x08A8, digits(250));
+  // The match's delays, slowing: the words at D 0000 on.
+  for (std::uint16_t k = 0; k < 40; ++k) b.ownWord(static_cast<std::uint16_t>(2 * k), static_cast<std::uint16_t>(2 + k / 4));
+}
+
+void scoreRecords(TableBuilder& b) {
+  const Word jingle = dataRef(0x0C8A);
+  addRuleRecords(b, ruleRecords);
+  const auto sequence = [&](std::uint16_t k) { return b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k))); };
+  // The ball's end (the drain's record) counts the bonus; the ramps show
+  // their count, the lanes and the bank their texts.
+  b.ownBytes(0x0880, songRecord(b, jingle, 0, 0, b.resolve(dataRef(endOfBall))));
+  b.ownBytes(0x0848, songRecord(b, jingle, 10000, 1000, sequence(0)));
+  b.ownBytes(0x0864, songRecord(b, dataRef(0x0C8D), 25000, 2500, sequence(0)));
+  b.ownBytes(0x058C, songRecord(b, jingle, 20000, 2000, sequence(1)));
+  b.ownBytes(0x0376, songRecord(b, dataRef(0x0C8D), 50000, 5000, sequence(2)));
+  // The scoop ladder: step k lights lamp 31 + k, calls the step that does
+  // nothing, scores its record; the bank scores 0376 meanwhile.
+  for (std::uint16_t k = 0; k < 8; ++k) {
+    const auto step = static_cast<std::uint16_t>(0x0305 + 7 * k);
+    b.ownData(step, static_cast<std::uint8_t>(31 + k)).ownWord(static_cast<std::uint16_t>(step + 1), 0x35A6);
+    b.ownWord(static_cast<std::uint16_t>(step + 3), 0x05E0).ownWord(static_cast<std::uint16_t>(step + 5), 0x0376);
+  }
+}
+
+void sequences(TableBuilder& b) {
+  addTexts(b, {{textLaunch, "GRAVE"}, {textMode, "HAUNTED"}, {textExtraBall, "EXTRA BALL"}, {textLane, "SKILL LANE"},
+               {textBank, "BONES"}});
+  b.ownBytes(textRamps, displayText("RAMP000"));
+  b.ownBytes(textFirstGoal, displayText("NEXT010"));
+  b.ownBytes(textGoal, displayText("NEXT020"));
+  // The end of a ball: the multiplier, the ramps into the bonus, the count,
+  // then the next player.
+  addEndOfBall(b, 0x35FF, 0x3418);
+  b.ownBytes(launched, showing(b, dataRef(textLaunch), 30));
+  b.ownBytes(modeOne, showing(b, dataRef(textMode), 60));
+  b.ownBytes(modeTwo, showing(b, dataRef(textMode), 60));
+  b.ownBytes(extraBallShown, showing(b, dataRef(textExtraBall), 60));
+  b.ownBytes(kickerShown, showing(b, dataRef(textLaunch), 20));
+  b.ownBytes(tilted, wordBytes(b, {showText0, dataRef(textTilt), 336, 0}));
+  addShowingSequences(b, ownSequences, {textRamps, dataRef(textLane), dataRef(textBank)});
+}
+
+// Where the rules meet the playfield (the ball's centre): the shooter
+// lane's exit, the three skill lanes between the top walls, the ramp and
+// the spinner's rule on the loop's two gates, the right hole; the nine
+// targets on the walls, the three upper ones on the lowest bumper's top.
+void playfield(TableBuilder& b) {
+  b.boxList(0x0D9B,
+            {{250, 6, 319, 60, 0x1738}, {60, 70, 100, 110, 0x17CD}, {124, 70, 168, 110, 0x18DA},
+             {176, 70, 220, 110, 0x19E7}, {14, 200, 40, 230, 0x2D9E}, {250, 200, 285, 230, 0x2FF7},
+             {250, 236, 285, 260, 0x21C2}, {14, 300, 80, 320, 0x2A05}},
+            0);
+  b.boxList(0x0D71,
+            {{1, 1, 40, 60, 0x103E}, {41, 1, 100, 12, 0x10BA}, {101, 1, 160, 12, 0x1136}, {161, 1, 220, 12, 0x11B2},
+             {221, 1, 319, 40, 0x122E}, {1, 100, 12, 160, 0x12AA}, {1, 161, 12, 220, 0x1326},
+             {1, 221, 12, 280, 0x13A2}, {1, 281, 12, 340, 0x141E}, {130, 250, 145, 262, 0x2B5A},
+             {146, 250, 152, 262, 0x2C19}, {153, 250, 162, 262, 0x2CD8}},
+            0);
+  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demoGraveyard() {
+  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(3)));
+  addFlowLamps(b);
+  addFlowSounds(b);
+  addFlowTexts(b);
+  addFlowSequences(b);
+  addFlowRecords(b, 67);
+  songsAndSounds(b);
+  amounts(b);
+  scoreRecords(b);
+  sequences(b);
+  addDemoPlayfield(b, {.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}});
+  playfield(b);
+  return b.build();
+}
+
+}  // namespace lumen::test
