@@ -149,11 +149,7 @@ TEST_F(GameRun, MissingUnverifiedFileIsShownAsAnError) {
   std::filesystem::remove(perUser() / "TILTMANIA" / "INTRO.MOD");
   test::RunningProgram game(command(""));
   // The error box carries the window's title.
-  const auto box = test::waitForMessageBox("Tiltmania: Lumen!", 20s);
-  ASSERT_TRUE(box) << game.log();
-  EXPECT_NE(game.log().find("[error] missing game file INTRO.MOD in "), std::string::npos) << game.log();
-  ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
-  EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+  test::expectErrorBoxThenExit(game, "[error] missing game file INTRO.MOD in ");
 }
 
 TEST_F(GameRun, ScreenshotOfTheChosenFrame) {

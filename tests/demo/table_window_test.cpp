@@ -193,11 +193,7 @@ TEST_F(TableWindow, F10AndF8SwitchThePicturesAndTheTrail) {
 TEST_F(TableWindow, ATableThatCannotBeBuiltIsShownAndEndsTheStart) {
   std::filesystem::resize_file(demo_ / "TABLE1.PRG", 100);
   test::RunningProgram run(game("--table 1 --scale 1 --no-hd"));
-  const auto box = test::waitForMessageBox("Tiltmania: Lumen!", 20s);
-  ASSERT_TRUE(box) << run.log();
-  EXPECT_NE(run.log().find("[error] "), std::string::npos) << run.log();
-  ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
-  EXPECT_EQ(run.waitForExit(10s), 1) << run.log();
+  test::expectErrorBoxThenExit(run, "[error] ");
 }
 
 // The keys of a person at the keyboard, through the X server: a held flipper

@@ -213,11 +213,7 @@ TEST_F(IntroWindow, EachDemoTableOpensAndLeadsBackToTheChooser) {
 TEST_F(IntroWindow, ABrokenMenuProgramShowsItsMessage) {
   std::filesystem::resize_file(demo_ / "INTRO.PRG", 300000);
   test::RunningProgram play(game(""));
-  const auto box = test::waitForMessageBox("Tiltmania: Lumen!", 20s);
-  ASSERT_TRUE(box) << play.log();
-  EXPECT_NE(play.log().find("[error] INTRO.PRG is not the program it should be"), std::string::npos) << play.log();
-  ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
-  EXPECT_EQ(play.waitForExit(10s), 1) << play.log();
+  test::expectErrorBoxThenExit(play, "[error] INTRO.PRG is not the program it should be");
 }
 
 }  // namespace

@@ -111,6 +111,15 @@ std::optional<std::string> waitForMessageBox(const std::string& title, std::chro
   return waitForTreeLine("\"" + title + "\": ()", timeout);
 }
 
+void expectErrorBoxThenExit(RunningProgram& program, const std::string& logged) {
+  using namespace std::chrono_literals;
+  const auto box = waitForMessageBox("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(box) << program.log();
+  EXPECT_NE(program.log().find(logged), std::string::npos) << program.log();
+  ASSERT_EQ(runCommand("xdotool key --window " + *box + " Return"), 0);
+  EXPECT_EQ(program.waitForExit(10s), 1) << program.log();
+}
+
 namespace {
 // xwininfo's numbers for a window, by the start of their line's label.
 int windowInfo(const std::string& info, const std::string& label) {

@@ -38,6 +38,10 @@ class RunningProgram {
 std::optional<std::string> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
 std::optional<std::string> waitForMessageBox(const std::string& title, std::chrono::milliseconds timeout);
 
+// A start that fails: its message box comes up under the game's title with
+// `logged` in the log by then, Return closes it, and the program ends with 1.
+void expectErrorBoxThenExit(RunningProgram& program, const std::string& logged);
+
 // The window's size as the X server has it.
 std::pair<int, int> windowSize(const std::string& id);
 
