@@ -34,11 +34,6 @@ constexpr std::array<TurboJam::TimedTarget, 3> timedTargets{
     {{0x1EE3, 0x106D, 8}, {0x1F4F, 0x106F, 7}, {0x1FC0, 0x1071, 6}}};
 }  // namespace
 
-void TurboJam::stopOff(std::uint16_t lamp) {
-  stopBlinking(lamp);
-  lampOff(lamp);
-}
-
 void TurboJam::stopShowLit(std::uint16_t lamp) {
   stopBlinking(lamp);
   showLamp(lamp, true);
