@@ -147,6 +147,14 @@ void Flow::bindTimed(std::uint16_t routine, std::uint16_t counter, std::uint16_t
   });
 }
 
+void Flow::bindWaiting(std::uint16_t routine, std::uint16_t skip, std::function<void()> work) {
+  bindOwn(routine, [this, skip, work = std::move(work)] {
+    waitFrames(1);
+    work();
+    sequenceSkip(skip);
+  });
+}
+
 void Flow::newBall() {
   D<0x33CE>() = 0;
   D<0x239C>() = 0;

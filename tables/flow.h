@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "data/settings.h"
 #include "engine/engine.h"
@@ -92,6 +93,10 @@ class Flow : public Engine {
   // Binds at the table's own offset a task that counts DW `counter` to
   // `frames`, then does its work and ends.
   void bindTimed(std::uint16_t routine, std::uint16_t counter, std::uint16_t frames, std::function<void()> work);
+  // Binds at the table's own offset a sequence step that waits one frame,
+  // does its work and moves on `skip` bytes (four for a wrapped step).
+  void bindWaiting(std::uint16_t routine, std::uint16_t skip, std::function<void()> work);
+  void bindWrapped(std::uint16_t routine, std::function<void()> work) { bindWaiting(routine, 4, std::move(work)); }
   // The new ball: per-ball reset, lamps, the table's state, the serve.
   void newBall();
   void serve();

@@ -345,14 +345,6 @@ void Graveyard::perFrame() {
   }
 }
 
-void Graveyard::bindWrapped(std::uint16_t routine, std::function<void()> work) {
-  bindOwn(routine, [this, work = std::move(work)] {
-    waitFrames(1);
-    work();
-    sequenceSkip(4);
-  });
-}
-
 void Graveyard::bindSteps() {
   const auto wait = [this](std::uint16_t skip) {
     waitFrames(1);

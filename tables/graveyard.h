@@ -5,7 +5,6 @@
 // of its own sequences. Every offset here is Graveyard's own; the shared
 // layers reach Carnival's offsets through the offset maps.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -63,8 +62,6 @@ class Graveyard : public Flow {
   void add(std::uint16_t to, std::uint16_t from) { addScore(*this, to, from); }
   void copy(std::uint16_t to, std::uint16_t from) { copyDigits(*this, to, from); }
   bool record(std::uint16_t at) { return scoreRecord(*this, at); }
-  // A step that waits one frame, does its work and moves on four bytes.
-  void bindWrapped(std::uint16_t routine, std::function<void()> work);
 
   // Lamp operations.
   void blinkPhaseB(std::uint16_t lamp, std::uint8_t halfPeriod) { blinkLamp(lamp, d(0x021F), halfPeriod); }

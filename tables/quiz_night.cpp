@@ -212,14 +212,6 @@ void QuizNight::perFrame() {
   timer(0x0062, 4, 3, true);
 }
 
-void QuizNight::bindWrapped(std::uint16_t routine, std::function<void()> work) {
-  bindOwn(routine, [this, work = std::move(work)] {
-    waitFrames(1);
-    work();
-    sequenceSkip(4);
-  });
-}
-
 void QuizNight::bindSteps() {
   bindOwn(0x0678, [this] {
     waitFrames(1);

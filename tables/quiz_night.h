@@ -7,7 +7,6 @@
 // Night's own; the shared layers reach Carnival's offsets through the
 // offset maps.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -77,8 +76,6 @@ class QuizNight : public Flow {
   void add(std::uint16_t to, std::uint16_t from) { addScore(*this, to, from); }
   void copy(std::uint16_t to, std::uint16_t from) { copyDigits(*this, to, from); }
   bool record(std::uint16_t at) { return scoreRecord(*this, at); }
-  // A step that waits one frame, does its work and moves on four bytes.
-  void bindWrapped(std::uint16_t routine, std::function<void()> work);
   // A frame counter of the rules: DW x goes down by one while not 0.
   void countDown(std::uint16_t word);
 

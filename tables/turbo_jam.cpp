@@ -266,14 +266,6 @@ void TurboJam::perFrame() {
   if (runsOut(0x1075)) stopOff(15);
 }
 
-void TurboJam::bindWaiting(std::uint16_t routine, std::uint16_t skip, std::function<void()> work) {
-  bindOwn(routine, [this, skip, work = std::move(work)] {
-    waitFrames(1);
-    work();
-    sequenceSkip(skip);
-  });
-}
-
 void TurboJam::bindSteps() {
   bindOwn(0x0602, [this] {
     stopOff(9);

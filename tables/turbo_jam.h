@@ -9,7 +9,6 @@
 // shared layers reach Carnival's offsets through the offset maps.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -70,8 +69,6 @@ class TurboJam : public Flow {
   bool modeRuns() { return d(0x33AA) == 255; }
   void add(std::uint16_t to, std::uint16_t from) { addScore(*this, to, from); }
   bool record(std::uint16_t at) { return scoreRecord(*this, at); }
-  // A step that waits one frame, does its work and moves on `skip` bytes.
-  void bindWaiting(std::uint16_t routine, std::uint16_t skip, std::function<void()> work);
 
   // Lamp operations. The blink phase is D 007A; the other phase is half a
   // turn (15 frames) away.
