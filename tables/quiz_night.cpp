@@ -213,11 +213,7 @@ void QuizNight::perFrame() {
 }
 
 void QuizNight::bindSteps() {
-  bindOwn(0x0678, [this] {
-    waitFrames(1);
-    startTaskInSequence(0x13A8);
-    sequenceSkip(4);
-  });
+  bindWrapped(0x0678, [this] { startTaskInSequence(0x13A8); });
   bindWrapped(0x068F, [this] {
     d(0x2C74) = 0;
     stopOff(32);
@@ -273,11 +269,7 @@ void QuizNight::bindSteps() {
     waitFrames(1);
     sequenceSkip(4);
   });
-  bindOwn(0x2120, [this] {
-    waitFrames(1);
-    add(bonus, 0x15FC);
-    sequenceSkip(2);
-  });
+  bindWaiting(0x2120, 2, [this] { add(bonus, 0x15FC); });
   bindOwn(0x214A, [this] { sequenceJump(scriptArg(2)); });
   bindOwn(0x2156, [this] { setDw(0x2C77, scriptPointer); });
   bindOwn(0x215B, [this] {
