@@ -124,9 +124,7 @@ void TurboJam::clearTenLampLadder() {
 void TurboJam::tenLampStep() {
   const std::uint16_t count = dw(0x1079);
   if (count >= dw(0x107B)) return;
-  const auto lamp = static_cast<std::uint16_t>(32 + count);
-  stopBlinking(lamp);
-  lampOn(lamp);
+  stopOn(static_cast<std::uint16_t>(32 + count));
   setDw(0x1079, static_cast<std::uint16_t>(count + 1));
   record(0x05E6);
   if (dw(0x1079) != 10) return;
