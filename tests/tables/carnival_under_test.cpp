@@ -23,6 +23,25 @@ std::string digitsAt(Engine& engine, std::uint16_t at) {
   return s;
 }
 
+void readyForCalls(Engine& table, CallLog& log, SoundDouble& sound) {
+  table.attachSongs(std::make_unique<SongsDouble>(log));
+  table.setSoundDriver(&sound);
+  table.seedRandom(1994);
+  table.setDW<0x3314>(table.at<0x2F2C>());
+  table.setCodeWord(static_cast<std::uint16_t>(table.R<0x5B2A>() + 1), 50);
+  for (std::uint16_t i = 0; i < 50; ++i) {
+    table.setDataWord(static_cast<std::uint16_t>(table.at<0x331B>() + 2 * i), table.R<0x69FC>());
+  }
+}
+
+std::optional<std::uint16_t> blinkEntry(Engine& engine, std::uint16_t blinkTable, std::uint8_t lamp) {
+  for (std::uint16_t e = 0; e < 15; ++e) {
+    const auto entry = static_cast<std::uint16_t>(blinkTable + 4 * e);
+    if (engine.dataByte(entry) == lamp) return entry;
+  }
+  return std::nullopt;
+}
+
 TableBuilder carnivalProgram() {
   TableBuilder b = carnivalForFrames();
   addCarnivalRules(b);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ std::string digitsAt(Engine& engine, std::uint16_t at);
 
 // A key pressed and released, then a frame.
 void pressKey(Engine& engine, std::uint8_t scanCode);
+
+// A table of tables 2 to 4 ready to have its routines called with no start:
+// stand-in songs and sound, the random numbers seeded, the lamps' colour
+// queue and the task table ready (every task the handler that does nothing).
+void readyForCalls(Engine& table, CallLog& log, SoundDouble& sound);
+
+// The address of `lamp`'s entry in the 15-entry blink table at
+// `blinkTable`, or nothing while the lamp does not blink.
+std::optional<std::uint16_t> blinkEntry(Engine& engine, std::uint16_t blinkTable, std::uint8_t lamp);
 
 // The frame-ready Carnival layout with the rules' game data.
 TableBuilder carnivalProgram();

@@ -134,15 +134,8 @@ void GraveyardInPlay::frames(int count) {
 
 GraveyardUnderTest::GraveyardUnderTest(const std::vector<std::uint8_t>& program)
     : table(std::make_unique<Graveyard>(program, graveyardMaps())) {
-  table->attachSongs(std::make_unique<SongsDouble>(log));
-  table->setSoundDriver(&sound);
-  table->seedRandom(1994);
+  readyForCalls(*table, log, sound);
   table->setCodeWord(static_cast<std::uint16_t>(table->R<0x05D4>() + 1), 67);
-  table->setDW<0x3314>(table->at<0x2F2C>());
-  table->setCodeWord(static_cast<std::uint16_t>(table->R<0x5B2A>() + 1), 50);
-  for (std::uint16_t i = 0; i < 50; ++i) {
-    table->setDataWord(static_cast<std::uint16_t>(table->at<0x331B>() + 2 * i), table->R<0x69FC>());
-  }
   table->dataByte(0x3CEA) = 1;  // the first player
   table->dataByte(0x3CE6) = 1;
   table->resetTable();
@@ -152,11 +145,6 @@ bool GraveyardUnderTest::lit(std::uint16_t lamp) {
   return table->dataByte(static_cast<std::uint16_t>(lampStates + lamp)) == 255;
 }
 
-bool GraveyardUnderTest::blinking(std::uint8_t lamp) {
-  for (std::uint16_t e = 0; e < 15; ++e) {
-    if (table->dataByte(static_cast<std::uint16_t>(blinkTable + 4 * e)) == lamp) return true;
-  }
-  return false;
-}
+bool GraveyardUnderTest::blinking(std::uint8_t lamp) { return blinkEntry(*table, blinkTable, lamp).has_value(); }
 
 }  // namespace lumen::test

@@ -1,7 +1,9 @@
 #include "tests/tables/quiz_night_under_test.h"
 
 #include <array>
+#include <optional>
 
+#include "tests/tables/carnival_under_test.h"
 #include "tools/builders/table_translation.h"
 
 namespace lumen::test {
@@ -122,16 +124,9 @@ std::unique_ptr<QuizNightUnderTest> QuizNightUnderTest::started() {
 
 QuizNightUnderTest::QuizNightUnderTest(const std::vector<std::uint8_t>& program)
     : table(std::make_unique<QuizNight>(program, quizNightMaps())) {
-  table->attachSongs(std::make_unique<SongsDouble>(log));
-  table->setSoundDriver(&sound);
-  table->seedRandom(1994);
+  readyForCalls(*table, log, sound);
   table->setCodeWord(static_cast<std::uint16_t>(table->R<0x05D4>() + 1), 40);
-  table->setDW<0x3314>(table->at<0x2F2C>());
-  table->setCodeWord(static_cast<std::uint16_t>(table->R<0x5B2A>() + 1), 50);
   table->setCodeWord(static_cast<std::uint16_t>(table->R<0x57E1>() + 1), 60);
-  for (std::uint16_t i = 0; i < 50; ++i) {
-    table->setDataWord(static_cast<std::uint16_t>(table->at<0x331B>() + 2 * i), table->R<0x69FC>());
-  }
   table->dataByte(0x2FD6) = 1;  // the first player
   table->resetTable();
 }
@@ -140,19 +135,11 @@ bool QuizNightUnderTest::lit(std::uint16_t lamp) {
   return table->dataByte(static_cast<std::uint16_t>(quizNightLamps + lamp)) == 255;
 }
 
-bool QuizNightUnderTest::blinking(std::uint8_t lamp) {
-  for (std::uint16_t e = 0; e < 15; ++e) {
-    if (table->dataByte(static_cast<std::uint16_t>(quizNightBlinkTable + 4 * e)) == lamp) return true;
-  }
-  return false;
-}
+bool QuizNightUnderTest::blinking(std::uint8_t lamp) { return blinkEntry(*table, quizNightBlinkTable, lamp).has_value(); }
 
 std::uint8_t QuizNightUnderTest::blinkCounter(std::uint8_t lamp) {
-  for (std::uint16_t e = 0; e < 15; ++e) {
-    const auto entry = static_cast<std::uint16_t>(quizNightBlinkTable + 4 * e);
-    if (table->dataByte(entry) == lamp) return table->dataByte(static_cast<std::uint16_t>(entry + 1));
-  }
-  return 0xFF;
+  const std::optional<std::uint16_t> entry = blinkEntry(*table, quizNightBlinkTable, lamp);
+  return entry ? table->dataByte(static_cast<std::uint16_t>(*entry + 1)) : 0xFF;
 }
 
 void QuizNightUnderTest::runTasks(int count) {

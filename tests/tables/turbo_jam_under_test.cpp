@@ -1,7 +1,9 @@
 #include "tests/tables/turbo_jam_under_test.h"
 
 #include <array>
+#include <optional>
 
+#include "tests/tables/carnival_under_test.h"
 #include "tools/builders/table_builder.h"
 #include "tools/builders/table_translation.h"
 
@@ -64,15 +66,8 @@ std::vector<std::uint8_t> turboJamProgram() {
 
 TurboJamUnderTest::TurboJamUnderTest(const std::vector<std::uint8_t>& program, bool newGame)
     : table(std::make_unique<TurboJam>(program, turboJamMaps())) {
-  table->attachSongs(std::make_unique<SongsDouble>(log));
-  table->setSoundDriver(&sound);
-  table->seedRandom(1994);
-  table->setDW<0x3314>(table->at<0x2F2C>());
-  table->setCodeWord(static_cast<std::uint16_t>(table->R<0x5B2A>() + 1), 50);
+  readyForCalls(*table, log, sound);
   table->setCodeWord(static_cast<std::uint16_t>(table->R<0x57E1>() + 1), 60);  // the blink table's bytes
-  for (std::uint16_t i = 0; i < 50; ++i) {
-    table->setDataWord(static_cast<std::uint16_t>(table->at<0x331B>() + 2 * i), table->R<0x69FC>());
-  }
   table->dataByte(0x37B1) = 1;  // the first player
   if (newGame) table->call(0x0008);  // the jackpot at its base, the records cleared
   table->resetTable();
@@ -84,13 +79,9 @@ bool TurboJamUnderTest::lit(std::uint16_t lamp) {
 }
 
 std::pair<int, int> TurboJamUnderTest::blink(std::uint8_t lamp) {
-  for (std::uint16_t e = 0; e < 15; ++e) {
-    const auto entry = static_cast<std::uint16_t>(blinkTable + 4 * e);
-    if (table->dataByte(entry) == lamp) {
-      return {table->dataByte(static_cast<std::uint16_t>(entry + 1)), table->dataByte(static_cast<std::uint16_t>(entry + 2))};
-    }
-  }
-  return {-1, -1};
+  const std::optional<std::uint16_t> entry = blinkEntry(*table, blinkTable, lamp);
+  if (!entry) return {-1, -1};
+  return {table->dataByte(static_cast<std::uint16_t>(*entry + 1)), table->dataByte(static_cast<std::uint16_t>(*entry + 2))};
 }
 
 bool TurboJamUnderTest::blinking(std::uint8_t lamp) { return blink(lamp).first >= 0; }
