@@ -387,11 +387,7 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top) const {
     const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
     std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
     for (int x = 0; x < std::min(frame.width(), visibleWidth_); ++x) {
-      const std::uint32_t at = (row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
-      const int bit = 7 - (x & 7);
-      int colour = 0;
-      for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at] >> bit & 1) << p;
-      line[x] = static_cast<std::uint8_t>(colour + bank);
+      line[x] = static_cast<std::uint8_t>(planeColour(row + static_cast<std::uint32_t>(x / 8), 7 - (x & 7)) + bank);
     }
   }
 }
