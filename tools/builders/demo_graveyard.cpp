@@ -112,22 +112,21 @@ void playfield(TableBuilder& b) {
   b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> demoGraveyard() {
-  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(3)));
-  addFlowLamps(b);
-  addFlowSounds(b);
-  addFlowTexts(b);
-  addFlowSequences(b);
-  addFlowRecords(b, 67);
+void rules(TableBuilder& b) {
   songsAndSounds(b);
   amounts(b);
   scoreRecords(b);
   sequences(b);
-  addDemoPlayfield(b, {.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}});
-  playfield(b);
-  return b.build();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demoGraveyard() {
+  return buildDemoTable({.layout = 3,
+                         .recordSize = 67,
+                         .look{.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}},
+                         .rules = rules,
+                         .contacts = playfield});
 }
 
 }  // namespace lumen::test

@@ -133,23 +133,26 @@ void playfield(TableBuilder& b) {
   b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> demoQuizNight() {
-  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(2)));
-  addFlowLamps(b);
-  addFlowSounds(b);
-  addFlowTexts(b);
-  addFlowSequences(b);
-  addFlowRecords(b, 40);
+void rules(TableBuilder& b) {
   songsAndSounds(b);
   wheelAndAmounts(b);
   scoreRecords(b);
   sequences(b);
-  addDemoPlayfield(b, {.lamps = 56, .title = "QUIZ", .subtitle = "NIGHT", .background{16, 40, 72}});
+}
+
+void contacts(TableBuilder& b) {
   maskPictures(b);
   playfield(b);
-  return b.build();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demoQuizNight() {
+  return buildDemoTable({.layout = 2,
+                         .recordSize = 40,
+                         .look{.lamps = 56, .title = "QUIZ", .subtitle = "NIGHT", .background{16, 40, 72}},
+                         .rules = rules,
+                         .contacts = contacts});
 }
 
 }  // namespace lumen::test

@@ -121,23 +121,22 @@ void playfield(TableBuilder& b) {
   b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> demoTurboJam() {
-  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(1)));
-  // 67 lamps: the stage lamps end the rules' list.
-  addFlowLamps(b, 67);
-  addFlowSounds(b);
-  addFlowTexts(b);
-  addFlowSequences(b);
-  addFlowRecords(b, 92);
+void rules(TableBuilder& b) {
   songsAndSounds(b);
   amounts(b);
   scoreRecords(b);
   sequences(b);
-  addDemoPlayfield(b, {.lamps = 67, .title = "TURBO", .subtitle = "JAM", .background{72, 16, 32}});
-  playfield(b);
-  return b.build();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demoTurboJam() {
+  // 67 lamps: the stage lamps end the rules' list.
+  return buildDemoTable({.layout = 1,
+                         .recordSize = 92,
+                         .look{.lamps = 67, .title = "TURBO", .subtitle = "JAM", .background{72, 16, 32}},
+                         .rules = rules,
+                         .contacts = playfield});
 }
 
 }  // namespace lumen::test
