@@ -105,7 +105,6 @@ void playfield(TableBuilder& b) {
              {1, 221, 12, 280, 0x13A2}, {1, 281, 12, 340, 0x141E}, {130, 250, 145, 262, 0x2B5A},
              {146, 250, 152, 262, 0x2C19}, {153, 250, 162, 262, 0x2CD8}},
             0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
 }
 
 void rules(TableBuilder& b) {

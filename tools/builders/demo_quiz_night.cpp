@@ -126,7 +126,6 @@ void playfield(TableBuilder& b) {
              {221, 1, 319, 40, 0x0F57}, {1, 100, 12, 300, 0x0F95}, {130, 250, 145, 262, 0x1CD9},
              {146, 250, 152, 262, 0x1D0F}, {153, 250, 162, 262, 0x1D5E}},
             0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
 }
 
 void rules(TableBuilder& b) {

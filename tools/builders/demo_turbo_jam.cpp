@@ -114,7 +114,6 @@ void playfield(TableBuilder& b) {
              {221, 1, 319, 40, 0x133E}, {1, 100, 12, 300, 0x1396}, {130, 250, 145, 262, 0x1EE3},
              {146, 250, 152, 262, 0x1F4F}, {153, 250, 162, 262, 0x1FC0}},
             0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
 }
 
 void rules(TableBuilder& b) {
