@@ -18,19 +18,19 @@ namespace {
 // an older version are derived again.
 constexpr std::string_view matcherVersion = "1";
 
-std::string hex4(std::uint16_t value) {
+}  // namespace
+
+std::string mapOffsetText(std::uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04x", value);
   return text;
 }
 
-std::string rowText(const MapRow& row) {
+std::string mapRowText(const MapRow& row) {
   std::string text(mapGroupWord(row.group));
-  for (const std::uint16_t v : row.offsets) text += " " + (v == 0xFFFF ? std::string("-") : hex4(v));
+  for (const std::uint16_t v : row.offsets) text += " " + (v == 0xFFFF ? std::string("-") : mapOffsetText(v));
   return text;
 }
-
-}  // namespace
 
 std::array<DerivedTable, 3> deriveTables(const std::array<Bytes, 4>& programs) {
   std::vector<ProgramCode> code;
@@ -54,12 +54,12 @@ std::string derivedRowsText(std::span<const DerivedTable> tables, std::string_vi
   }
   std::string text(header);
   for (const auto& [key, offsets] : rows) {
-    text += rowText({key.first, {key.second, offsets[0], offsets[1], offsets[2]}}) + "\n";
+    text += mapRowText({key.first, {key.second, offsets[0], offsets[1], offsets[2]}}) + "\n";
   }
   for (const DerivedTable& table : tables) {
     for (const RoutineRange& r : table.ranges) {
-      text += "range " + std::to_string(table.tableIndex + 1) + " " + hex4(r.first) + " " + hex4(r.last) + " " +
-              hex4(r.target) + "\n";
+      text += "range " + std::to_string(table.tableIndex + 1) + " " + mapOffsetText(r.first) + " " +
+              mapOffsetText(r.last) + " " + mapOffsetText(r.target) + "\n";
     }
   }
   return text;
@@ -88,7 +88,7 @@ std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetM
     }
     for (const std::uint16_t v : answers) {
       if (v == expected) continue;
-      found.push_back("the row " + rowText(row) + " (derived " + hex4(v) + ")");
+      found.push_back("the row " + mapRowText(row) + " (derived " + mapOffsetText(v) + ")");
       break;
     }
   }
@@ -102,7 +102,10 @@ std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetM
       const std::uint16_t first = std::max(r.first, d.first);
       if (first <= std::min(r.last, d.last)) bad |= contradicts(first, static_cast<std::uint16_t>(d.target + (first - d.first)));
     }
-    if (bad) found.push_back("the range " + std::to_string(t + 1) + " " + hex4(r.first) + " " + hex4(r.last) + " " + hex4(r.target));
+    if (bad) {
+      found.push_back("the range " + std::to_string(t + 1) + " " + mapOffsetText(r.first) + " " +
+                      mapOffsetText(r.last) + " " + mapOffsetText(r.target));
+    }
   }
   return found;
 }

@@ -32,6 +32,12 @@ std::string derivedRowsText(std::span<const DerivedTable> tables, std::string_vi
 // it binds nothing, since those programs are not the release's.
 enum class Absences : std::uint8_t { refuse, fill };
 
+// An offset as the rows write it (four lower-case hex digits), and one row
+// in the text form of engine/offset_map.txt (without its line end; "-"
+// where a table has no place).
+std::string mapOffsetText(std::uint16_t value);
+std::string mapRowText(const MapRow& row);
+
 // The built-in rows and ranges that derived maps contradict for table index
 // t (1 to 3), one text per row naming it; empty when they agree.
 std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetMaps& derived, int t,

@@ -46,6 +46,21 @@ std::uint8_t mirrored(std::uint8_t bits) {
   return out;
 }
 
+// The glyphs of a page's twelve lines, each at most 24 characters: a
+// shorter line stands centred, its zero drawn too, and the next starts after
+// that zero. f(line, character, x).
+template <class F>
+void forEachPageGlyph(const IntroImage& image, std::uint16_t text, F f) {
+  for (int line = 0; line < 12; ++line) {
+    int n = 0;
+    while (n < 24 && image.ds(static_cast<std::uint16_t>(text + n)) != 0) ++n;
+    const int count = n < 24 ? n + 1 : 24;
+    const int x = n < 24 ? 371 - 9 * n : 164;
+    for (int i = 0; i < count; ++i) f(line, image.ds(static_cast<std::uint16_t>(text + i)), x + 18 * i);
+    text = static_cast<std::uint16_t>(text + count);
+  }
+}
+
 }  // namespace
 
 IntroScreen::IntroScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music,
@@ -267,18 +282,7 @@ void IntroScreen::drawLine(const std::string& text, int row, int x) {
 }
 
 void IntroScreen::pageText(std::uint16_t text, int row) {
-  for (int line = 0; line < 12; ++line, row += 18) {
-    int n = 0;
-    while (n < 24 && image_.ds(static_cast<std::uint16_t>(text + n)) != 0) ++n;
-    if (n < 24) {
-      const int x = 371 - 9 * n;
-      for (int i = 0; i <= n; ++i) glyph(image_.ds(static_cast<std::uint16_t>(text + i)), row, x + 18 * i);
-      text = static_cast<std::uint16_t>(text + n + 1);
-    } else {
-      for (int i = 0; i < 24; ++i) glyph(image_.ds(static_cast<std::uint16_t>(text + i)), row, 164 + 18 * i);
-      text = static_cast<std::uint16_t>(text + 24);
-    }
-  }
+  forEachPageGlyph(image_, text, [&](int line, std::uint8_t character, int x) { glyph(character, row + 18 * line, x); });
 }
 
 void IntroScreen::copyTitle(std::uint16_t to) {
@@ -383,11 +387,7 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top) const {
     const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
     std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
     for (int x = 0; x < std::min(frame.width(), visibleWidth_); ++x) {
-      const std::uint32_t at = (row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
-      const int bit = 7 - (x & 7);
-      int colour = 0;
-      for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at] >> bit & 1) << p;
-      line[x] = static_cast<std::uint8_t>(colour + bank);
+      line[x] = static_cast<std::uint8_t>(planeColour(row + static_cast<std::uint32_t>(x / 8), 7 - (x & 7)) + bank);
     }
   }
 }
@@ -431,16 +431,8 @@ void IntroScreen::tallHighScores(PaletteFrame& frame) const {
     }
   };
   for (const auto& [list, first] : {std::pair<std::uint16_t, int>{0x4EFC, 24}, {0x501C, 240}}) {
-    std::uint16_t text = list;
-    for (int line = 0; line < 12; ++line) {
-      const int top = first + 18 * line;
-      int n = 0;
-      while (n < 24 && image_.ds(static_cast<std::uint16_t>(text + n)) != 0) ++n;
-      const int count = n < 24 ? n + 1 : 24;
-      const int x = n < 24 ? 371 - 9 * n : 164;
-      for (int i = 0; i < count; ++i) drawGlyph(image_.ds(static_cast<std::uint16_t>(text + i)), top, x + 18 * i);
-      text = static_cast<std::uint16_t>(text + (n < 24 ? n + 1 : 24));
-    }
+    forEachPageGlyph(image_, list,
+                     [&](int line, std::uint8_t character, int x) { drawGlyph(character, first + 18 * line, x); });
   }
 }
 

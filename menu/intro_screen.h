@@ -62,7 +62,6 @@ class IntroScreen {
   // screen: bits 0-9 the source row, 10-19 the column, 20 on the picture.
   std::uint32_t artEntry(std::uint16_t offset, int pixel) const { return art_[(std::size_t{offset} << 3) | (pixel & 7)]; }
   const std::array<std::uint8_t, 768>& palette() const { return palette_; }
-  int videoMode() const { return videoMode_; }
   int slide() const { return slide_; }
   int pageState() const { return pageState_; }
   std::uint16_t displayStart() const { return displayStart_; }

@@ -254,17 +254,14 @@ void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* a
 
 void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
   if (graphics_.ball.empty()) return;
-  Flow& engine = *flow_;
-  const std::uint16_t masks = engine.seg<0x2F94>();
-  const std::uint16_t cover = ballRaised_ ? 24448 : 256;
+  const int level = ballRaised_ ? 1 : 0;
   const std::int32_t viewRows = viewHeight();
   for (std::int32_t r = 0; r < graphics_.ballHeight; ++r) {
     for (std::int32_t c = 0; c < graphics_.ballWidth; ++c) {
       const auto i = static_cast<std::size_t>(r * graphics_.ballWidth + c);
       const std::int32_t x = ballX_ + c, y = ballY_ + r;
       if (!graphics_.ballMask[i] || x < 0 || x >= tableWidth || y < 0 || y >= 580) continue;
-      const std::uint8_t bits = engine.farByte(masks, static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
-      if ((bits >> (7 - x % 8)) & 1) continue;
+      if (covered(level, x, y)) continue;
       const std::int32_t frameRow = y - top;
       if (frameRow < 0 || frameRow >= viewRows) continue;
       frame.pixels()[static_cast<std::size_t>(frameRow * frame.width() + x)] = graphics_.ball[i];

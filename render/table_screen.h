@@ -127,6 +127,8 @@ class TableScreen {
   // colour in the table's palette now; entry 0 is never lit.
   std::array<bool, 256> litLamps() const;
   void hideBall(ArtFrame& art, double x, double y, std::int32_t top) const;
+  // Whether the table hides the ball at table pixel (x, y), on the raised
+  // level (1) or the floor (0).
   bool covered(int level, std::int32_t x, std::int32_t y) const;
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
   void drawDisplay(PaletteFrame& frame) const;

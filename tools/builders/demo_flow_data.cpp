@@ -197,4 +197,17 @@ void addFlowRecords(TableBuilder& b, std::uint16_t recordSize) {
   b.dataBytes(0x33B3, row);
 }
 
+std::vector<std::uint8_t> buildDemoTable(const DemoTable& table) {
+  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(table.layout)));
+  addFlowLamps(b, static_cast<std::uint16_t>(table.look.lamps));
+  addFlowSounds(b);
+  addFlowTexts(b);
+  addFlowSequences(b);
+  addFlowRecords(b, table.recordSize);
+  table.rules(b);
+  addDemoPlayfield(b, table.look);
+  table.contacts(b);
+  return b.build();
+}
+
 }  // namespace lumen::test

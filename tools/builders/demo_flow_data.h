@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/builders/demo_carnival.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -44,6 +45,10 @@ inline constexpr std::uint16_t endOfBall = ownArea + 0x100, gameOver = ownArea +
                                rollCallWait = ownArea + 0x1C0, awardShown = ownArea + 0x1D0,
                                modeCountdown = ownArea + 0x1E0, shortText = ownArea + 0x1F0;
 inline constexpr std::uint16_t kickerRecords = ownArea + 0x200;
+// The other tables' own texts (16 bytes apart) and their showing sequences
+// (see addShowingSequences); sequence k of them.
+inline constexpr std::uint16_t ownTexts = ownArea + 0x300, ownSequences = ownArea + 0x400;
+constexpr Word ownSequence(std::uint16_t k) { return dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k)); }
 
 // The parts of the other tables' data made the same way: a sequence that
 // shows a text for some frames; texts of our own area; sequences one after
@@ -68,5 +73,19 @@ void addFlowSequences(TableBuilder& b);
 // The player record's size (Carnival's is 116 bytes), the high scores,
 // the typed codes, the unit row.
 void addFlowRecords(TableBuilder& b, std::uint16_t recordSize = 116);
+
+// A demo table in another table's layout (table index 1 to 3), made in
+// this order: the physics' stand-ins; the shared flow's data, with the
+// look's lamps and the table's player record size; the table's own rules'
+// data; the demo playfield in its look; and where its rules meet the
+// playfield (after the playfield, whose masks they may read).
+struct DemoTable {
+  int layout;
+  std::uint16_t recordSize;
+  DemoLook look;
+  void (*rules)(TableBuilder&);
+  void (*contacts)(TableBuilder&);
+};
+std::vector<std::uint8_t> buildDemoTable(const DemoTable& table);
 
 }  // namespace lumen::test

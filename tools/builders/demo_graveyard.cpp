@@ -2,10 +2,8 @@
 
 #include <array>
 
-#include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_flow_data.h"
 #include "tools/builders/table_builder.h"
-#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
@@ -21,10 +19,9 @@ constexpr std::uint16_t launched = 0x1C0F, modeOne = 0x1CA3, modeTwo = 0x1DD9, e
 // Display texts with the three-character numbers the ramp writes (at
 // D 1E40, D 1EB0 and D 1EC5).
 constexpr std::uint16_t textRamps = 0x1E3C, textFirstGoal = 0x1EAC, textGoal = 0x1EC1;
-// Our texts and sequences in the own area (kept where the layout puts it).
-constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textMode = textLaunch + 0x10,
+// Our texts in the own area (kept where the layout puts it).
+constexpr std::uint16_t textLaunch = ownTexts, textMode = textLaunch + 0x10,
                         textExtraBall = textLaunch + 0x20, textLane = textLaunch + 0x30, textBank = textLaunch + 0x40;
-constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
 
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}; the nine targets' note.
@@ -58,14 +55,13 @@ void amounts(TableBuilder& b) {
 void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
   addRuleRecords(b, ruleRecords);
-  const auto sequence = [&](std::uint16_t k) { return b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k))); };
   // The ball's end (the drain's record) counts the bonus; the ramps show
   // their count, the lanes and the bank their texts.
-  b.ownBytes(0x0880, songRecord(b, jingle, 0, 0, b.resolve(dataRef(endOfBall))));
-  b.ownBytes(0x0848, songRecord(b, jingle, 10000, 1000, sequence(0)));
-  b.ownBytes(0x0864, songRecord(b, dataRef(0x0C8D), 25000, 2500, sequence(0)));
-  b.ownBytes(0x058C, songRecord(b, jingle, 20000, 2000, sequence(1)));
-  b.ownBytes(0x0376, songRecord(b, dataRef(0x0C8D), 50000, 5000, sequence(2)));
+  b.ownBytes(0x0880, songRecord(b, jingle, 0, 0, dataRef(endOfBall)));
+  b.ownBytes(0x0848, songRecord(b, jingle, 10000, 1000, ownSequence(0)));
+  b.ownBytes(0x0864, songRecord(b, dataRef(0x0C8D), 25000, 2500, ownSequence(0)));
+  b.ownBytes(0x058C, songRecord(b, jingle, 20000, 2000, ownSequence(1)));
+  b.ownBytes(0x0376, songRecord(b, dataRef(0x0C8D), 50000, 5000, ownSequence(2)));
   // The scoop ladder: step k lights lamp 31 + k, calls the step that does
   // nothing, scores its record; the bank scores 0376 meanwhile.
   for (std::uint16_t k = 0; k < 8; ++k) {
@@ -109,25 +105,23 @@ void playfield(TableBuilder& b) {
              {1, 221, 12, 280, 0x13A2}, {1, 281, 12, 340, 0x141E}, {130, 250, 145, 262, 0x2B5A},
              {146, 250, 152, 262, 0x2C19}, {153, 250, 162, 262, 0x2CD8}},
             0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+}
+
+void rules(TableBuilder& b) {
+  songsAndSounds(b);
+  amounts(b);
+  scoreRecords(b);
+  sequences(b);
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> demoGraveyard() {
-  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(3)));
-  addFlowLamps(b);
-  addFlowSounds(b);
-  addFlowTexts(b);
-  addFlowSequences(b);
-  addFlowRecords(b, 67);
-  songsAndSounds(b);
-  amounts(b);
-  scoreRecords(b);
-  sequences(b);
-  addDemoPlayfield(b, {.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}});
-  playfield(b);
-  return b.build();
+  return buildDemoTable({.layout = 3,
+                         .recordSize = 67,
+                         .look{.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}},
+                         .rules = rules,
+                         .contacts = playfield});
 }
 
 }  // namespace lumen::test

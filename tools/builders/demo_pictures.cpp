@@ -7,6 +7,7 @@
 
 #include "app/files.h"
 #include "physics/table_layout.h"
+#include "render/palette_frame.h"
 #include "render/png.h"
 #include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_folder.h"
@@ -18,16 +19,11 @@ constexpr int scale = 2;
 // The lamps' colours in the demo table's picture.
 constexpr int firstLamp = 101, lastLamp = 156;
 
-// A stored colour as the game shows it: cut to six bits and widened again.
-std::uint8_t shown(std::uint8_t c) {
-  const int v = c >> 2;
-  return static_cast<std::uint8_t>(v * 4 + v / 16);
-}
-
 std::array<std::uint8_t, 3> colourOf(const TableLayout& layout, std::uint8_t index, bool lampsLit) {
   std::array<std::uint8_t, 3> rgb{};
   if (index < layout.palette.size()) {
-    for (std::size_t c = 0; c < 3; ++c) rgb[c] = shown(layout.palette[index][c]);
+    // A stored colour as the game shows it: cut to six bits and widened again.
+    for (std::size_t c = 0; c < 3; ++c) rgb[c] = widenVgaComponent(layout.palette[index][c] >> 2);
   }
   if (lampsLit && index >= firstLamp && index <= lastLamp) {
     for (std::uint8_t& c : rgb) c = static_cast<std::uint8_t>(std::min(255, 2 * c + 72));

@@ -2,10 +2,8 @@
 
 #include <array>
 
-#include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_flow_data.h"
 #include "tools/builders/table_builder.h"
-#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
@@ -19,11 +17,10 @@ constexpr std::array<std::uint16_t, 42> ruleRecords{
 constexpr std::uint16_t launched = 0x0E9E, questionsReady = 0x10EF, finalReady = 0x10FD, wheelStop = 0x12E7,
                         prize = 0x12F9, wheelStart = 0x12FF, wheelStep = 0x1309, extraBallShown = 0x1738,
                         kickerShown = 0x19DC, tilted = 0x1A0A;
-// Our texts and sequences in the own area (kept where the layout puts it).
-constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textWheel = textLaunch + 0x10,
+// Our texts in the own area (kept where the layout puts it).
+constexpr std::uint16_t textLaunch = ownTexts, textWheel = textLaunch + 0x10,
                         textPrize = textLaunch + 0x20, textQuestion = textLaunch + 0x30, textExtraBall = textLaunch + 0x40,
                         textMultiplier = textLaunch + 0x50, textMode = textLaunch + 0x60;
-constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
 
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}.
@@ -53,20 +50,19 @@ void wheelAndAmounts(TableBuilder& b) {
   // The multipliers 2, 3, 4, 5, 6 and 10, each step showing its text.
   b.ownBytes(0x01C1, {2, 3, 4, 5, 6, 10});
   for (std::uint16_t k = 1; k <= 6; ++k) {
-    b.ownWord(static_cast<std::uint16_t>(0x01C5 + 2 * k), b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * 3))));
+    b.ownWord(static_cast<std::uint16_t>(0x01C5 + 2 * k), b.resolve(ownSequence(3)));
   }
 }
 
 void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
   addRuleRecords(b, ruleRecords);
-  const auto sequence = [&](std::uint16_t k) { return b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k))); };
   // The ball's end (the drain's record) counts the bonus; the questions
   // show their text.
-  b.ownBytes(0x0838, songRecord(b, jingle, 0, 0, b.resolve(dataRef(endOfBall))));
-  for (const std::uint16_t at : {0x0790, 0x07AC, 0x07C8, 0x07E4}) b.ownBytes(at, priorityRecord(b, 5, 5000, 500, sequence(0)));
-  b.ownBytes(0x0800, songRecord(b, jingle, 5000, 500, sequence(0)));
-  b.ownBytes(0x081C, songRecord(b, jingle, 5000, 500, sequence(0)));
+  b.ownBytes(0x0838, songRecord(b, jingle, 0, 0, dataRef(endOfBall)));
+  for (const std::uint16_t at : {0x0790, 0x07AC, 0x07C8, 0x07E4}) b.ownBytes(at, priorityRecord(b, 5, 5000, 500, ownSequence(0)));
+  b.ownBytes(0x0800, songRecord(b, jingle, 5000, 500, ownSequence(0)));
+  b.ownBytes(0x081C, songRecord(b, jingle, 5000, 500, ownSequence(0)));
 }
 
 void sequences(TableBuilder& b) {
@@ -130,26 +126,28 @@ void playfield(TableBuilder& b) {
              {221, 1, 319, 40, 0x0F57}, {1, 100, 12, 300, 0x0F95}, {130, 250, 145, 262, 0x1CD9},
              {146, 250, 152, 262, 0x1D0F}, {153, 250, 162, 262, 0x1D5E}},
             0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+}
+
+void rules(TableBuilder& b) {
+  songsAndSounds(b);
+  wheelAndAmounts(b);
+  scoreRecords(b);
+  sequences(b);
+}
+
+void contacts(TableBuilder& b) {
+  maskPictures(b);
+  playfield(b);
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> demoQuizNight() {
-  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(2)));
-  addFlowLamps(b);
-  addFlowSounds(b);
-  addFlowTexts(b);
-  addFlowSequences(b);
-  addFlowRecords(b, 40);
-  songsAndSounds(b);
-  wheelAndAmounts(b);
-  scoreRecords(b);
-  sequences(b);
-  addDemoPlayfield(b, {.lamps = 56, .title = "QUIZ", .subtitle = "NIGHT", .background{16, 40, 72}});
-  maskPictures(b);
-  playfield(b);
-  return b.build();
+  return buildDemoTable({.layout = 2,
+                         .recordSize = 40,
+                         .look{.lamps = 56, .title = "QUIZ", .subtitle = "NIGHT", .background{16, 40, 72}},
+                         .rules = rules,
+                         .contacts = contacts});
 }
 
 }  // namespace lumen::test

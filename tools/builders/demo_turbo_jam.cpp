@@ -3,10 +3,8 @@
 #include <array>
 #include <string>
 
-#include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_flow_data.h"
 #include "tools/builders/table_builder.h"
-#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
@@ -24,11 +22,10 @@ constexpr std::uint16_t launched = 0x12A4, modeB = 0x12BC, modeA = 0x137F, ladde
 // Display texts with the three-character numbers the rules write (at
 // D 1924, D 1937 and D 19B5).
 constexpr std::uint16_t textMilestone = 0x191F, textLapRecord = 0x1932, textLaps = 0x19B1;
-// Our texts and sequences in the own area (kept where the layout puts it).
-constexpr std::uint16_t textLaunch = TableTranslation::ownArea + 0x300, textModeA = textLaunch + 0x10,
+// Our texts in the own area (kept where the layout puts it).
+constexpr std::uint16_t textLaunch = ownTexts, textModeA = textLaunch + 0x10,
                         textModeB = textLaunch + 0x20, textExtraBall = textLaunch + 0x30, textStage = textLaunch + 0x40,
                         textBank = textLaunch + 0x50;
-constexpr std::uint16_t ownSequences = TableTranslation::ownArea + 0x400;
 
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}: the drain, the release, a
@@ -63,19 +60,18 @@ void scoreRecords(TableBuilder& b) {
   addRuleRecords(b, ruleRecords, lastRuleRecord);
   b.ownBytes(lastRuleRecord, songRecord(b, jingle, 50000, 5000));
   // The ball's end (the drain's record): its sequence counts the bonus.
-  b.ownBytes(0x063A, songRecord(b, dataRef(0x0C8A), 0, 0, static_cast<std::uint16_t>(b.resolve(dataRef(endOfBall)))));
+  b.ownBytes(0x063A, songRecord(b, dataRef(0x0C8A), 0, 0, dataRef(endOfBall)));
   // What the laps show: the milestone coming, the lap record, each lap.
-  const auto sequence = [&](std::uint16_t k) { return b.resolve(dataRef(static_cast<std::uint16_t>(ownSequences + 16 * k))); };
-  b.ownBytes(0x03AF, priorityRecord(b, 5, 2000, 200, sequence(0)));
-  b.ownBytes(0x0406, priorityRecord(b, 5, 4000, 400, sequence(1)));
-  b.ownBytes(0x03CC, priorityRecord(b, 5, 10000, 100, sequence(2)));
-  b.ownBytes(0x03E9, priorityRecord(b, 5, 20000, 200, sequence(2)));
+  b.ownBytes(0x03AF, priorityRecord(b, 5, 2000, 200, ownSequence(0)));
+  b.ownBytes(0x0406, priorityRecord(b, 5, 4000, 400, ownSequence(1)));
+  b.ownBytes(0x03CC, priorityRecord(b, 5, 10000, 100, ownSequence(2)));
+  b.ownBytes(0x03E9, priorityRecord(b, 5, 20000, 200, ownSequence(2)));
   for (std::uint16_t k = 0; k < 12; ++k) {
-    b.ownBytes(static_cast<std::uint16_t>(lapRecords + 29 * k), priorityRecord(b, 5, 10000 + 5000 * k, 1000, sequence(2)));
+    b.ownBytes(static_cast<std::uint16_t>(lapRecords + 29 * k), priorityRecord(b, 5, 10000 + 5000 * k, 1000, ownSequence(2)));
   }
   // The bank and stage awards show their texts.
-  b.ownBytes(0x05AE, songRecord(b, dataRef(0x0C8D), 25000, 2500, sequence(3)));
-  b.ownBytes(0x0690, songRecord(b, jingle, 2000, 200, sequence(4)));
+  b.ownBytes(0x05AE, songRecord(b, dataRef(0x0C8D), 25000, 2500, ownSequence(3)));
+  b.ownBytes(0x0690, songRecord(b, jingle, 2000, 200, ownSequence(4)));
   // The multiplier ladder: 10,000 more a step.
   for (std::uint16_t i = 0; i < 8; ++i) {
     b.ownBytes(static_cast<std::uint16_t>(multiplierRecords + 28 * i), songRecord(b, jingle, 10000 * (i + 1), 0));
@@ -118,26 +114,24 @@ void playfield(TableBuilder& b) {
              {221, 1, 319, 40, 0x133E}, {1, 100, 12, 300, 0x1396}, {130, 250, 145, 262, 0x1EE3},
              {146, 250, 152, 262, 0x1F4F}, {153, 250, 162, 262, 0x1FC0}},
             0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+}
+
+void rules(TableBuilder& b) {
+  songsAndSounds(b);
+  amounts(b);
+  scoreRecords(b);
+  sequences(b);
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> demoTurboJam() {
-  TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(1)));
   // 67 lamps: the stage lamps end the rules' list.
-  addFlowLamps(b, 67);
-  addFlowSounds(b);
-  addFlowTexts(b);
-  addFlowSequences(b);
-  addFlowRecords(b, 92);
-  songsAndSounds(b);
-  amounts(b);
-  scoreRecords(b);
-  sequences(b);
-  addDemoPlayfield(b, {.lamps = 67, .title = "TURBO", .subtitle = "JAM", .background{72, 16, 32}});
-  playfield(b);
-  return b.build();
+  return buildDemoTable({.layout = 1,
+                         .recordSize = 92,
+                         .look{.lamps = 67, .title = "TURBO", .subtitle = "JAM", .background{72, 16, 32}},
+                         .rules = rules,
+                         .contacts = playfield});
 }
 
 }  // namespace lumen::test

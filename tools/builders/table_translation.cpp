@@ -1,7 +1,6 @@
 #include "tools/builders/table_translation.h"
 
 #include <array>
-#include <cstdio>
 #include <stdexcept>
 
 #include "engine/derived_offset_maps.h"
@@ -21,29 +20,23 @@ void linkIn(Member member) {
   kept = member;
 }
 
-std::string hex(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value);
-  return text;
-}
-
-std::string_view groupWord(OffsetKind kind) {
+// The group of rows that places Carnival's offsets of this kind.
+MapGroup groupOf(OffsetKind kind) {
   switch (kind) {
-    case OffsetKind::data: return "data";
-    case OffsetKind::codeVariable: return "codevar";
-    case OffsetKind::routine: return "routine";
-    case OffsetKind::segment: return "common";
+    case OffsetKind::data: return MapGroup::data;
+    case OffsetKind::codeVariable: return MapGroup::codeVariable;
+    case OffsetKind::routine: return MapGroup::routine;
+    case OffsetKind::segment: return MapGroup::common;
   }
-  return "data";
+  return MapGroup::data;
 }
 
 // One row of a map file placing Carnival's x at `place` in table index t
 // only.
 std::string row(OffsetKind kind, int t, std::uint16_t x, std::uint16_t place) {
-  std::string line(groupWord(kind));
-  line += " " + hex(x);
-  for (int column = 1; column <= 3; ++column) line += " " + (column == t ? hex(place) : std::string("-"));
-  return line + "\n";
+  MapRow r{groupOf(kind), {x, 0xFFFF, 0xFFFF, 0xFFFF}};
+  r.offsets[static_cast<std::size_t>(t)] = place;
+  return mapRowText(r) + "\n";
 }
 
 std::string tableName(int t) { return "table " + std::to_string(t + 1); }
@@ -163,7 +156,7 @@ std::uint16_t TableTranslation::data(std::uint16_t x) const {
   }
   if (x < 0x8000) return static_cast<std::uint16_t>(x + 0x8000);
   if (x >= ownArea && x - ownArea < ownAreaBytes) return static_cast<std::uint16_t>(x - ownArea + ownAreaPlace);
-  throw std::invalid_argument(tableName(tableIndex_) + "'s demo layout has no place for data " + hex(x));
+  throw std::invalid_argument(tableName(tableIndex_) + "'s demo layout has no place for data " + mapOffsetText(x));
 }
 
 std::uint16_t TableTranslation::codeVariable(std::uint16_t x) const {
@@ -175,7 +168,7 @@ std::uint16_t TableTranslation::codeVariable(std::uint16_t x) const {
 std::uint16_t TableTranslation::routine(std::uint16_t x) const {
   if (identity()) return x;
   if (const auto place = maps_->routine(tableIndex_, x)) return *place;
-  throw std::invalid_argument(tableName(tableIndex_) + "'s code never reaches Carnival's routine " + hex(x));
+  throw std::invalid_argument(tableName(tableIndex_) + "'s code never reaches Carnival's routine " + mapOffsetText(x));
 }
 
 std::uint16_t TableTranslation::segment(std::uint16_t x) const {
