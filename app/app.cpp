@@ -562,7 +562,6 @@ void App::update(double seconds) {
       leaveTable();
       return;
     }
-    setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
   }
 }
 
@@ -612,8 +611,7 @@ void App::takeScreenshot() {
 
 void App::setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect) {
   if (frame_.width() != width || frame_.height() != height) frame_ = PaletteFrame(width, height);
-  pixelAspect_ = options_.squarePixels ? 1.0 : pixelAspect;
-  renderer_->setPixelAspect(pixelAspect_);
+  renderer_->setPixelAspect(options_.squarePixels ? 1.0 : pixelAspect);
 }
 
 bool App::handleFullscreen(const SDL_Event& event) {
