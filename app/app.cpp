@@ -20,6 +20,7 @@
 #include "render/png.h"
 #include "render/table_sprites.h"
 #include "replay/filming.h"
+#include "replay/recorded_keys.h"
 #include "replay/table_files.h"
 
 namespace lumen {
@@ -317,13 +318,8 @@ std::uint64_t App::playbackEnd() const {
 }
 
 void App::feedRecording() {
-  const auto& events = playback_->events;
-  for (; playbackEvent_ < events.size() && events[playbackEvent_].frame <= stepsPlayed_; ++playbackEvent_) {
-    const RecordingEvent& event = events[playbackEvent_];
-    if (event.frame == stepsPlayed_ && event.kind != RecordingEvent::musicWord) {
-      table_->key(static_cast<int>(event.value), event.kind == RecordingEvent::keyPressed);
-    }
-  }
+  deliverRecordedKeys(playback_->events, playbackEvent_, stepsPlayed_,
+                      [this](int code, bool down) { table_->key(code, down); });
 }
 
 bool App::recordingOver() {
