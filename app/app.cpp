@@ -20,6 +20,7 @@
 #include "render/png.h"
 #include "render/table_sprites.h"
 #include "replay/filming.h"
+#include "replay/recorded_keys.h"
 #include "replay/table_files.h"
 
 namespace lumen {
@@ -317,13 +318,8 @@ std::uint64_t App::playbackEnd() const {
 }
 
 void App::feedRecording() {
-  const auto& events = playback_->events;
-  for (; playbackEvent_ < events.size() && events[playbackEvent_].frame <= stepsPlayed_; ++playbackEvent_) {
-    const RecordingEvent& event = events[playbackEvent_];
-    if (event.frame == stepsPlayed_ && event.kind != RecordingEvent::musicWord) {
-      table_->key(static_cast<int>(event.value), event.kind == RecordingEvent::keyPressed);
-    }
-  }
+  deliverRecordedKeys(playback_->events, playbackEvent_, stepsPlayed_,
+                      [this](int code, bool down) { table_->key(code, down); });
 }
 
 bool App::recordingOver() {
@@ -562,7 +558,6 @@ void App::update(double seconds) {
       leaveTable();
       return;
     }
-    setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
   }
 }
 
@@ -612,8 +607,7 @@ void App::takeScreenshot() {
 
 void App::setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect) {
   if (frame_.width() != width || frame_.height() != height) frame_ = PaletteFrame(width, height);
-  pixelAspect_ = options_.squarePixels ? 1.0 : pixelAspect;
-  renderer_->setPixelAspect(pixelAspect_);
+  renderer_->setPixelAspect(options_.squarePixels ? 1.0 : pixelAspect);
 }
 
 bool App::handleFullscreen(const SDL_Event& event) {

@@ -120,7 +120,6 @@ class App {
   PaletteFrame frame_;
   // The letters of the start-up questions; empty when none could be read.
   PromptLetters letters_;
-  double pixelAspect_ = 1.0;
   Palette palette_{};
   std::int32_t drawnFrames_ = 0;
   int exitCode_ = 0;

@@ -1,9 +1,9 @@
 #include "replay/headless_table.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "audio/table_screen_audio.h"
+#include "replay/recorded_keys.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 
@@ -22,12 +22,9 @@ HeadlessTable::HeadlessTable(std::unique_ptr<Engine> table, std::span<const std:
 
 void HeadlessTable::run(std::span<const RecordingEvent> events, std::uint32_t frames, const Recording* playback) {
   runner_.setPlayback(playback);
-  const std::uint32_t done = runner_.frames();
-  auto next = std::find_if(events.begin(), events.end(), [&](const RecordingEvent& e) { return e.frame >= done; });
+  std::size_t next = 0;
   for (std::uint32_t i = 0; i < frames && !runner_.ended(); ++i) {
-    for (; next != events.end() && next->frame == runner_.frames(); ++next) {
-      if (next->kind != RecordingEvent::musicWord) key(static_cast<int>(next->value), next->kind == RecordingEvent::keyPressed);
-    }
+    deliverRecordedKeys(events, next, runner_.frames(), [this](int code, bool down) { key(code, down); });
     step();
   }
 }

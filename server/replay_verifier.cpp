@@ -5,17 +5,13 @@
 
 #include "data/game_files.h"
 #include "replay/headless_table.h"
+#include "replay/score_text.h"
 
 namespace lumen {
 namespace {
 
 std::string scoreText(const GameResult& game) {
-  if (game.scores.empty()) return "no score";
-  std::string text;
-  for (const std::uint8_t digit : game.scores.front()) {
-    if (!text.empty() || digit != 0) text += static_cast<char>('0' + digit % 10);
-  }
-  return text.empty() ? "0" : text;
+  return game.scores.empty() ? "no score" : lumen::scoreText(game.scores.front());
 }
 
 }  // namespace

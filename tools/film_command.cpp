@@ -18,7 +18,7 @@
 #include "render/table_screen.h"
 #include "replay/filming.h"
 #include "replay/program_pipe.h"
-#include "replay/recording.h"
+#include "replay/recorded_keys.h"
 #include "replay/table_files.h"
 #include "tools/tool_registry.h"
 
@@ -84,13 +84,7 @@ class Playback {
   std::uint32_t steps() const { return steps_; }
   TableScreen& screen() { return screen_; }
   void step() {
-    const auto& events = recording_.events;
-    for (; next_ < events.size() && events[next_].frame <= steps_; ++next_) {
-      const RecordingEvent& event = events[next_];
-      if (event.frame == steps_ && event.kind != RecordingEvent::musicWord) {
-        screen_.key(static_cast<int>(event.value), event.kind == RecordingEvent::keyPressed);
-      }
-    }
+    deliverRecordedKeys(recording_.events, next_, steps_, [this](int code, bool down) { screen_.key(code, down); });
     screen_.step();
     ++steps_;
   }

@@ -24,6 +24,7 @@
 #include "render/png.h"
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
+#include "replay/score_text.h"
 #include "replay/key_script.h"
 #include "replay/table_files.h"
 #include "tables/flow.h"
@@ -154,13 +155,8 @@ std::string gameJson(Flow& flow) {
   json += std::string("], \"game_over\": ") + (inGame ? "false" : "true") + ", \"high_scores\": [";
   const TableHighScores entries = highScoreEntries(flow.highScores());
   for (std::size_t e = 0; e < entries.size(); ++e) {
-    std::string score;
-    for (const std::uint8_t d : entries[e].digits) {
-      if (!score.empty() || d != 0) score.push_back(static_cast<char>('0' + d % 10));
-    }
-    if (score.empty()) score = "0";
     json += (e > 0 ? ", " : "") + std::string("{\"name\": ") +
-            jsonString(entries[e].name) + ", \"score\": " + jsonText(score) + "}";
+            jsonString(entries[e].name) + ", \"score\": " + jsonText(scoreText(entries[e].digits)) + "}";
   }
   return json + "], ";
 }

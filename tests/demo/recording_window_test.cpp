@@ -4,7 +4,6 @@
 // turn; and recordings filmed through ffmpeg.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -19,18 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RecordingWindow : public testing::Test {
+class RecordingWindow : public test::DemoGameWindow {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
-    test::writeDemoFolder(demo_.path());
-  }
-
   std::string game(const std::string& arguments, const std::string& environment = "") const {
-    return "env ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + test::shellQuote(home_.path().string()) +
-           " SDL_AUDIO_DRIVER=dummy " + environment + " " +
-           test::shellQuote((test::binaryDir() / "tiltmania").string()) + " --data " +
-           test::shellQuote(demo_.path().string()) + " --no-hd --no-crt " + arguments;
+    return DemoGameWindow::game("--no-hd --no-crt " + arguments, environment);
   }
 
   std::string tool(const std::string& arguments) const {
@@ -61,9 +52,6 @@ class RecordingWindow : public testing::Test {
     const auto at = json.find("\"" + name + "\": ");
     return at == std::string::npos ? std::string() : json.substr(at, json.find_first_of(",}", at) - at);
   }
-
-  test::TempDir demo_;
-  test::TempDir home_;
 };
 
 TEST_F(RecordingWindow, AGamePlayedInTheWindowIsSavedAndReplaysToTheSameEnd) {

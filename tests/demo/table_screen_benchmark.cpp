@@ -3,18 +3,20 @@
 
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
-#include "support/test_support.h"
 #include "tools/builders/demo_folder.h"
 
 namespace lumen {
 namespace {
 
-void composeTableFrame(benchmark::State& state) {
-  test::TempDir dir;
-  test::writeDemoFolder(dir.path());
+// The demo table's screen in the screen mode the benchmark's argument names.
+TableScreen demoTableScreen(const benchmark::State& state) {
   Recording start = defaultStart(0, 1);
   start.settings[GameSettings::screenMode] = static_cast<std::uint8_t>(state.range(0));
-  TableScreen screen(test::readBytes(dir / "TABLE1.PRG"), test::readBytes(dir / "TABLE1.MOD"), start);
+  return TableScreen(test::demoFile("TABLE1.PRG"), test::demoFile("TABLE1.MOD"), start);
+}
+
+void composeTableFrame(benchmark::State& state) {
+  TableScreen screen = demoTableScreen(state);
   for (int i = 0; i < 60; ++i) screen.step();
   PaletteFrame frame(tableFrameWidth, screen.frameHeight());
   Palette palette{};
@@ -28,11 +30,7 @@ BENCHMARK(composeTableFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The same with what the replacement pictures and sprites need, in a game
 // with the ball's trail.
 void composeTableFrameWithPictures(benchmark::State& state) {
-  test::TempDir dir;
-  test::writeDemoFolder(dir.path());
-  Recording start = defaultStart(0, 1);
-  start.settings[GameSettings::screenMode] = static_cast<std::uint8_t>(state.range(0));
-  TableScreen screen(test::readBytes(dir / "TABLE1.PRG"), test::readBytes(dir / "TABLE1.MOD"), start);
+  TableScreen screen = demoTableScreen(state);
   screen.key(14, true);  // F1: a game
   screen.key(14, false);
   for (int i = 0; i < 60; ++i) screen.step();

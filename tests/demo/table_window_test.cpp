@@ -26,19 +26,8 @@ bool pauseGame(const test::RunningProgram& run, const std::string& window) {
   return false;
 }
 
-class TableWindow : public testing::Test {
+class TableWindow : public test::DemoGameWindow {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
-    test::writeDemoFolder(demo_.path());
-  }
-
-  std::string game(const std::string& arguments) const {
-    return "env ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + test::shellQuote(home_.path().string()) +
-           " SDL_AUDIO_DRIVER=dummy " + test::shellQuote((test::binaryDir() / "tiltmania").string()) + " --data " +
-           test::shellQuote(demo_.path().string()) + " " + arguments;
-  }
-
   // The runner's picture of the same frames: RGB, as the screenshot is.
   PngImage runnerPicture(const std::string& res, int frames) const {
     const auto path = home_ / ("runner-" + res + ".png");
@@ -49,9 +38,6 @@ class TableWindow : public testing::Test {
     static_cast<void>(status);  // the JSON needs a runner that plays the table; the picture is written first
     return readPng(path);
   }
-
-  test::TempDir demo_;
-  test::TempDir home_;
 };
 
 // The window is 320 x 240 at scale 1: the normal frame fills it pixel for

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -32,18 +31,11 @@ void press(const std::string& window, const std::string& key) {
   ADD_FAILURE() << "cannot press " << key;
 }
 
-class IntroWindow : public testing::Test {
+class IntroWindow : public test::DemoGameWindow {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
-    test::writeDemoFolder(demo_.path());
-  }
-
   // A 640 x 480 window that shows the menu's frame pixel for pixel.
   std::string game(const std::string& arguments) const {
-    return "env ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + test::shellQuote(home_.path().string()) +
-           " SDL_AUDIO_DRIVER=dummy " + test::shellQuote((test::binaryDir() / "tiltmania").string()) + " --data " +
-           test::shellQuote(demo_.path().string()) + " --scale 2 --square-pixels --no-crt --no-hd " + arguments;
+    return DemoGameWindow::game("--scale 2 --square-pixels --no-crt --no-hd " + arguments);
   }
 
   // The screenshot of frame `frame`, with `keys` pressed (xdotool names) at
@@ -106,9 +98,6 @@ class IntroWindow : public testing::Test {
     }
     return count;
   }
-
-  test::TempDir demo_;
-  test::TempDir home_;
 };
 
 // The first slide as it lights up after the music's tick 302, the chooser

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "support/test_support.h"
+#include "tools/builders/demo_folder.h"
 
 extern char** environ;
 
@@ -173,6 +173,17 @@ ScreenPicture grabWindow(const std::string& id) {
 void pressKey(const std::string& windowId, const std::string& key) {
   // The keyboard's own path (XTEST) into the focused window.
   EXPECT_EQ(runCommand("xdotool windowfocus " + windowId + " && xdotool key " + key), 0);
+}
+
+void DemoGameWindow::SetUp() {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
+  writeDemoFolder(demo_.path());
+}
+
+std::string DemoGameWindow::game(const std::string& arguments, const std::string& environment) const {
+  return "env ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + shellQuote(home_.path().string()) +
+         " SDL_AUDIO_DRIVER=dummy " + environment + " " + shellQuote((binaryDir() / "tiltmania").string()) +
+         " --data " + shellQuote(demo_.path().string()) + " " + arguments;
 }
 
 }  // namespace lumen::test

@@ -1,6 +1,8 @@
 #pragma once
 // Driving the game as a person would, on the X display of the tests: start
 // the program, find its windows, press keys, read what it logged.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace lumen::test {
 
@@ -59,5 +63,21 @@ ScreenPicture grabWindow(const std::string& id);
 
 // Gives the window the keyboard focus and presses a key (an xdotool key name).
 void pressKey(const std::string& windowId, const std::string& key);
+
+// The game started in a window on the test display over a fresh demo folder,
+// with its per-user files under a fresh home.
+class DemoGameWindow : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // The command that starts the game with `arguments` (after --data), and
+  // with `environment` (NAME=value ...) added to its own. The software
+  // OpenGL driver's allocations cannot be told from the game's at its exit,
+  // so the game's process runs without the leak check.
+  std::string game(const std::string& arguments, const std::string& environment = "") const;
+
+  TempDir demo_;
+  TempDir home_;
+};
 
 }  // namespace lumen::test
