@@ -430,8 +430,9 @@ void IntroScreen::tallHighScores(PaletteFrame& frame) const {
       }
     }
   };
-  for (const auto& [list, first] : {std::pair<std::uint16_t, int>{0x4EFC, 24}, {0x501C, 240}}) {
-    forEachPageGlyph(image_, list,
+  for (const std::pair<std::uint16_t, int>& list : {std::pair<std::uint16_t, int>{0x4EFC, 24}, {0x501C, 240}}) {
+    const int first = list.second;
+    forEachPageGlyph(image_, list.first,
                      [&](int line, std::uint8_t character, int x) { drawGlyph(character, first + 18 * line, x); });
   }
 }
