@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/files.h"
+#include "app/app_clock.h"
 #include "app/key_codes.h"
-#include "data/data_error.h"
-#include "data/sha256.h"
-#include "tables/flow.h"
-#include "app/log.h"
 #include "app/x_errors.h"
+#include "base/data_error.h"
+#include "base/error_box.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "data/sha256.h"
 #include "online/game_files_offer.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
@@ -22,18 +23,12 @@
 #include "replay/filming.h"
 #include "replay/recorded_keys.h"
 #include "replay/table_files.h"
+#include "tables/flow.h"
 
 namespace lumen {
 
 namespace {
-constexpr const char* windowTitle = "Tiltmania: Lumen!";
-constexpr double stepSeconds = 1.0 / 60.0;
 constexpr std::int32_t introFrameWidth = 640;
-
-std::int64_t steadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // "%f", cut to its first `width` characters.
 std::string statNumber(double value, std::size_t width) {
@@ -66,7 +61,7 @@ int App::run() {
     return exitCode_;
   } catch (const std::exception& error) {
     logError(error.what());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
+    showErrorBox(windowTitle, error.what(), window_.handle(), 1);
     shutdown();
     return 1;
   }
@@ -168,7 +163,7 @@ bool App::init() {
 }
 
 bool App::findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::path>& folder) {
-  folder = locateGameFolder(options_, perUserFolder_);
+  folder = locateGameFolder(options_.dataDir, perUserFolder_);
   // A download lands in the per-user folder: it is offered only when that is
   // where the game looks, and not when a copy is already there.
   if (folder || options_.dataDir || perUserFolder_.empty() || letters_.empty()) return true;
@@ -179,7 +174,7 @@ bool App::findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::p
         prompts.showBusy(seconds, "DOWNLOADING GAME FILES", {});
       });
   if (!taken) return false;
-  folder = locateGameFolder(options_, perUserFolder_);
+  folder = locateGameFolder(options_.dataDir, perUserFolder_);
   return true;
 }
 
@@ -201,15 +196,6 @@ void App::startOnlineQueries() {
                       return release;
                     }).share();
   }
-}
-
-Recording App::newStart(int table) const {
-  Recording start;
-  start.table = static_cast<std::uint8_t>(table & 3);
-  start.seed = static_cast<std::uint64_t>(steadyNanoseconds());
-  start.settings = settings_.bytes;
-  start.highScores = highScoreBytes(highScores_[start.table]);
-  return start;
 }
 
 void App::openIntro(int start) {
@@ -250,231 +236,6 @@ void App::stepIntro() {
     default:
       break;
   }
-}
-
-bool App::openTable(int table, const Recording* recording) {
-  const int index = table & 3;
-  std::unique_ptr<TableScreen> screen;
-  std::optional<Recording> played;
-  try {
-    TableFiles files = readTableFiles(*gameFiles_, index, perUserFolder_);
-    Recording start = recording != nullptr ? *recording : newStart(index);
-    // A recording keeps no screen mode: each player watches in their own.
-    if (recording != nullptr) start.settings[GameSettings::screenMode] = settings_[GameSettings::screenMode];
-    screen = std::make_unique<TableScreen>(files.program, files.music, start, files.maps);
-    tableProgram_ = std::move(files.program);
-    tableMusic_ = std::move(files.music);
-    tableMaps_ = std::move(files.maps);
-    tableIndex_ = index;
-    if (recording != nullptr) played = *recording;
-  } catch (const DataError& error) {
-    logError(error.what());
-    // Without a recording its message is shown, and the caller goes back to
-    // the chooser or ends the start. A recording that cannot be played is
-    // only logged.
-    if (recording == nullptr) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, windowTitle, error.what(), window_.handle());
-    return false;
-  }
-  closeTable();
-  intro_.reset();
-  playback_ = std::move(played);
-  replaceTable(std::move(screen));
-  playing_ = fromRecording_ = recordingSaved_ = playback_.has_value();
-  playbackEvent_ = 0;
-  stepsPlayed_ = 0;
-  if (playback_) {
-    table_->setPlayback(&*playback_);
-    if (options_.video) table_->setMuted(true);
-  }
-  logInfo("opened table " + std::to_string(tableIndex_ + 1));
-  return true;
-}
-
-void App::leaveTable() {
-  if (table_->errorText().empty() && !fromRecording_) settings_ = table_->settings();
-  logDebug("left table " + std::to_string(tableIndex_ + 1));
-  closeTable();
-  playing_ = fromRecording_ = recordingSaved_ = false;
-  // Leaving a table, or its failure, goes back to the chooser for it.
-  openIntro(tableIndex_);
-}
-
-bool App::playRecording(const std::filesystem::path& path) {
-  const std::optional<Recording> recording = loadRecording(path);
-  if (!recording || !openTable(recording->table, &*recording)) {
-    logError("not a recording this version can play: " + pathText(path));
-    return false;
-  }
-  logInfo("playing " + pathText(path));
-  return true;
-}
-
-std::uint64_t App::playbackEnd() const {
-  std::uint64_t end = playback_->frames;
-  if (options_.video) {
-    end = std::min<std::uint64_t>(end, 60 * (std::uint64_t(options_.videoFrom) + std::uint64_t(options_.videoSeconds)));
-  }
-  return end;
-}
-
-void App::feedRecording() {
-  deliverRecordedKeys(playback_->events, playbackEvent_, stepsPlayed_,
-                      [this](int code, bool down) { table_->key(code, down); });
-}
-
-bool App::recordingOver() {
-  // What a replay ends with, to compare with the headless runner's.
-  logDebug("played " + std::to_string(stepsPlayed_) + " steps of the recording; the table's data " +
-           sha256Hex(table_->table().dataSegment()) +
-           (table_->recording().games == playback_->games ? "; its game ends as recorded" : "; its game ends otherwise"));
-  playing_ = false;
-  table_->setPlayback(nullptr);
-  closeFilm();
-  while (nextRecording_ < options_.recordings.size()) {
-    if (playRecording(options_.recordings[nextRecording_++])) return true;
-  }
-  if (options_.video) {
-    running_ = false;
-    return true;
-  }
-  logInfo("the recording is over; the table is yours");
-  return false;
-}
-
-void App::saveFinishedGame() {
-  if (recordingSaved_ || !table_->gameFinished()) return;
-  recordingSaved_ = true;
-  if (perUserFolder_.empty()) return;
-  const std::optional<std::filesystem::path> saved = saveRecording(table_->recording(), perUserFolder_, recordingStamp());
-  if (saved && table_->sendOnline() && onlineScores_) {
-    onlineScores_->queue(*saved);
-    onlineScores_->start();
-  }
-}
-
-void App::filmFrame(int width, int height) {
-  if (!film_.isOpen()) {
-    std::error_code error;
-    std::filesystem::create_directories(*options_.video, error);  // a failure shows in ffmpeg's
-    clipPath_ = *options_.video / ("clip" + std::to_string(++clipCounter_) + ".mp4");
-    if (!film_.start(windowClipArguments(width, height, clipPath_))) {
-      logError("cannot start ffmpeg to film");
-      exitCode_ = 1;
-      running_ = false;
-      return;
-    }
-    clipWidth_ = width;
-    clipHeight_ = height;
-    logInfo("filming " + pathText(clipPath_));
-  }
-  // A window that changed its size keeps the clip at the size it began with.
-  if (width != clipWidth_ || height != clipHeight_) return;
-  renderer_->readWindowPixels(width, height, clipPicture_);
-  if (!film_.write(clipPicture_)) {
-    logError("ffmpeg stopped taking pictures for " + pathText(clipPath_));
-    closeFilm();
-    exitCode_ = 1;
-    running_ = false;
-  }
-}
-
-void App::closeFilm() {
-  if (film_.isOpen()) film_.close();
-}
-
-void App::newGame() {
-  Recording start = newStart(tableIndex_);
-  table_->carryExtras(start);
-  if (fromRecording_) {
-    // A game after a recording is the player's own: their settings and
-    // high scores, and none of the recording's cheats.
-    start.cheat = start.slow = false;
-    start.balls = 0;
-    fromRecording_ = false;
-  } else {
-    start.settings = table_->settings().bytes;
-    start.highScores = highScoreBytes(table_->highScores());
-  }
-  recordingSaved_ = false;
-  try {
-    replaceTable(std::make_unique<TableScreen>(tableProgram_, tableMusic_, start, tableMaps_));
-  } catch (const DataError& error) {
-    // Back to the chooser, as when a table fails in play.
-    logError(error.what());
-    openIntro(tableIndex_);
-  }
-}
-
-void App::replaceTable(std::unique_ptr<TableScreen> screen) {
-  audio_.setSource(nullptr);
-  table_ = std::move(screen);
-  setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
-  loadSprites();
-  TableScreen* playing = table_.get();
-  audio_.setSource([playing](float* frames, std::int32_t count) { playing->mixAudio(frames, count); });
-}
-
-void App::closeTable() {
-  audio_.setSource(nullptr);
-  table_.reset();
-}
-
-bool App::stepTable() {
-  if (playing_) feedRecording();
-  table_->step();
-  if (playing_ && ++stepsPlayed_ >= playbackEnd() && recordingOver()) return false;
-  if (!audioOpened_) table_->advanceMusic(stepSeconds);
-  saveFinishedGame();
-  if (fromRecording_) {
-    // Nothing of a recording's game is the player's to keep.
-    table_->takeSettingsChanged();
-    table_->takeHighScoresChanged();
-    return true;
-  }
-  if (table_->takeSettingsChanged()) {
-    settings_ = table_->settings();
-    if (!perUserFolder_.empty()) writeSettings(perUserFolder_, settings_);
-  }
-  if (table_->takeHighScoresChanged()) {
-    highScores_[static_cast<std::size_t>(tableIndex_)] = table_->highScores();
-    if (!perUserFolder_.empty()) writeHighScores(perUserFolder_, tableIndex_, table_->highScores());
-  }
-  return true;
-}
-
-void App::enterRememberedFullscreen() {
-  if (options_.video) return;
-  if (!options_.fullscreen && readSwitch("fullscreen.txt") != '1') return;
-  const std::int64_t start = steadyNanoseconds();
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  window_.swap();
-  window_.setFullscreen(true);
-  SDL_SyncWindow(window_.handle());
-  const std::int64_t took = (steadyNanoseconds() - start) / 1000000;
-  logInfo("fullscreen reached in " + std::to_string(took) + " ms");
-}
-
-int App::windowScale() const {
-  SDL_Rect usable{};
-  if (!SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable)) {
-    usable = {0, 0, 1920, 1080};  // a common display when this one cannot be asked
-  }
-  const std::int32_t scale = fittingScale(options_.scale, usable.w, usable.h);
-  if (scale != options_.scale) {
-    logInfo("window scale " + std::to_string(options_.scale) + " does not fit the display; using " +
-            std::to_string(scale));
-  }
-  return scale;
-}
-
-std::optional<char> App::readSwitch(const char* name) const {
-  if (perUserFolder_.empty()) return std::nullopt;
-  return readSwitchFile(perUserFolder_ / name);
-}
-
-void App::writeSwitch(const char* name, bool on) {
-  if (!perUserFolder_.empty()) writeSwitchFile(perUserFolder_ / name, on);
 }
 
 void App::loop() {
@@ -590,26 +351,6 @@ void App::draw(double seconds) {
   }
 }
 
-void App::takeScreenshot() {
-  int width = 0, height = 0;
-  window_.sizeInPixels(width, height);
-  std::vector<std::uint8_t> rgb;
-  renderer_->readWindowPixels(width, height, rgb);
-  // The back buffer comes bottom row first; the file starts with the top row.
-  if (writePng(*options_.screenshot, rgb, width, height, true)) {
-    logInfo("screenshot written to " + pathText(*options_.screenshot));
-  } else {
-    logError("cannot write the screenshot to " + pathText(*options_.screenshot));
-    exitCode_ = 1;
-  }
-  running_ = false;
-}
-
-void App::setFrameSize(std::int32_t width, std::int32_t height, double pixelAspect) {
-  if (frame_.width() != width || frame_.height() != height) frame_ = PaletteFrame(width, height);
-  renderer_->setPixelAspect(options_.squarePixels ? 1.0 : pixelAspect);
-}
-
 bool App::handleFullscreen(const SDL_Event& event) {
   if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat &&
       (event.key.key == SDLK_F11 || (event.key.key == SDLK_F && (event.key.mod & SDL_KMOD_GUI)))) {
@@ -670,90 +411,6 @@ void App::handleKey(const SDL_Event& event) {
   }
   if (down && table_->startsNewGame(code)) newGame();
   if (table_) table_->key(code, down);
-}
-
-void App::setCrt(bool on) {
-  crt_ = on;
-  renderer_->setCrtEnabled(on);
-  writeSwitch("crt.txt", on);
-  logInfo(std::string("CRT look ") + (on ? "on" : "off"));
-}
-
-void App::setHd(bool on) {
-  renderer_->setPicturesEnabled(on);
-  writeSwitch("hd.txt", on);
-  logInfo(std::string("replacement pictures ") + (on ? "on" : "off"));
-}
-
-std::optional<std::filesystem::path> App::picturePath(const std::string& name) const {
-  if (options_.hdDir) return *options_.hdDir / (name + ".png");
-  if (artSetFolder_) return *artSetFolder_ / (name + ".png");
-  return std::nullopt;
-}
-
-void App::loadPictures() {
-  int count = 0;
-  for (int id = 1; id < pictureSlots; ++id) {
-    const std::optional<std::filesystem::path> path = picturePath(pictureName(id));
-    std::error_code error;
-    if (!path || !std::filesystem::exists(*path, error)) continue;
-    const PngImage picture = readPng(*path);
-    if (!picture.valid) {
-      logError("cannot read " + pathText(*path));
-      continue;
-    }
-    renderer_->setPicture(id, picture.pixels, picture.width, picture.height);
-    ++count;
-  }
-  if (count > 0) logInfo("replacement pictures: " + std::to_string(count));
-}
-
-void App::loadSprites() {
-  renderer_->clearSprites();
-  fileFlippers_ = 0;
-  const Palette colours = table_->colours();
-  const std::string number = std::to_string(tableIndex_ + 1);
-  const auto fromFile = [this](const std::string& name, PngImage& picture) {
-    const std::optional<std::filesystem::path> path = picturePath(name);
-    std::error_code error;
-    if (!path || !std::filesystem::exists(*path, error)) return false;
-    picture = readPng(*path);
-    if (!picture.valid) logError("cannot read " + pathText(*path));
-    return picture.valid;
-  };
-  const auto& shapes = table_->flipperShapes().shapes();
-  int lefts = 0, rights = 0, files = 0;
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    const FlipperShape& shape = shapes[i];
-    const int side = shape.left ? ++lefts : ++rights;
-    const std::string name =
-        "flipper" + number + (shape.left ? "_left" : "_right") + (side > 1 ? std::to_string(side) : "");
-    PngImage picture;
-    if (fromFile(name, picture)) {
-      renderer_->setSprite(static_cast<int>(i), picture.pixels, picture.width, picture.height);
-      fileFlippers_ = static_cast<std::uint8_t>(fileFlippers_ | (1u << i));
-      ++files;
-    } else {
-      renderer_->setSprite(static_cast<int>(i), flipperSprite(shape, colours), shape.width, shape.height);
-    }
-  }
-  if (files > 0) {
-    logInfo("flipper pictures: " + std::to_string(files) + " of " + std::to_string(shapes.size()));
-  }
-  PngImage ball;
-  if (fromFile("ball" + number, ball) || fromFile("ball", ball)) {
-    renderer_->setSprite(ballSpriteSlot, ball.pixels, ball.width, ball.height);
-    logInfo("ball picture: " + std::to_string(ball.width) + "x" + std::to_string(ball.height));
-  } else {
-    const TableGraphics& graphics = table_->graphics();
-    renderer_->setSprite(ballSpriteSlot, ballSprite(graphics, colours), graphics.ballWidth, graphics.ballHeight);
-  }
-}
-
-void App::setTrail(bool on) {
-  trail_ = on;
-  writeSwitch("trail.txt", on);
-  logInfo(std::string("ball trail ") + (on ? "on" : "off"));
 }
 
 }  // namespace lumen

@@ -1,30 +1,10 @@
 #pragma once
-// The App's key codes 1 to 55, the only key input the screens receive, and
-// the PC keyboard bytes a table's kernel receives for them.
+// The App's key codes 1 to 55, the only key input the screens receive.
 #include <SDL3/SDL_keycode.h>
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <span>
 
 namespace lumen {
 
 // 0 for keys without a code.
 int keyCode(SDL_Keycode key);
-
-// The set-1 scan code bytes of a key code going down or up: 0xE0 first for
-// an extended key, bit 7 set on release. None for codes outside 1 to 55.
-class ScanCodes {
- public:
-  ScanCodes(int code, bool down);
-  std::span<const std::uint8_t> bytes() const& { return std::span(bytes_).first(count_); }
-  // The bytes live in the object: a temporary's would be gone at once.
-  std::span<const std::uint8_t> bytes() const&& = delete;
-
- private:
-  std::array<std::uint8_t, 2> bytes_{};
-  std::size_t count_ = 0;
-};
 
 }  // namespace lumen

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "render/screen_modes.h"
 
 namespace lumen {
 
@@ -44,13 +45,6 @@ std::int32_t leadingInteger(std::string_view text) {
 std::int32_t fittingScale(std::int32_t requested, std::int32_t usableWidth, std::int32_t usableHeight) {
   const std::int32_t largest = std::min(usableWidth / windowWidth, usableHeight / windowHeight);
   return std::max(1, std::min(requested, largest));
-}
-
-std::uint8_t screenModeWord(std::string_view word) {
-  if (word == "normal") return 0;
-  if (word == "full") return 2;
-  if (word == "tall") return 3;
-  return 1;  // "high" and every other word
 }
 
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {

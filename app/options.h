@@ -48,8 +48,6 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments);
 // Leading decimal digits, or 0 when there are none (a sign is not a digit);
 // values beyond the 32-bit range read as its largest.
 std::int32_t leadingInteger(std::string_view text);
-// The `--res` words: normal 0, full 2, tall 3, anything else high (1).
-std::uint8_t screenModeWord(std::string_view word);
 
 // The window is 320 by 240 pixels times the scale.
 inline constexpr std::int32_t windowWidth = 320;

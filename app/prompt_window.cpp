@@ -2,7 +2,7 @@
 
 #include <SDL3/SDL.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "render/prompt_pictures.h"
 
 namespace lumen {

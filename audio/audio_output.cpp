@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace lumen {
 

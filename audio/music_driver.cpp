@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 
 namespace lumen {
 

@@ -1,14 +1,14 @@
 #include "data/game_files.h"
 
 #include <SDL3/SDL_filesystem.h>
-#include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_stdinc.h>
 
 #include <algorithm>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "base/error_box.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "data/sha256.h"
 
 namespace lumen {
@@ -91,11 +91,11 @@ bool isGameFolder(const std::filesystem::path& folder, std::span<const KnownFile
   return true;
 }
 
-std::optional<std::filesystem::path> locateGameFolder(const Options& options, const std::filesystem::path& perUser,
+std::optional<std::filesystem::path> locateGameFolder(const std::optional<std::filesystem::path>& dataDir, const std::filesystem::path& perUser,
                                                       std::span<const KnownFile> known) {
   std::optional<std::filesystem::path> found;
-  if (options.dataDir) {
-    if (isGameFolder(*options.dataDir, known)) found = *options.dataDir;
+  if (dataDir) {
+    if (isGameFolder(*dataDir, known)) found = *dataDir;
   } else if (!perUser.empty()) {
     std::filesystem::path folder = gameFolderUnder(perUser);
     if (isGameFolder(folder, known)) found = folder;
@@ -126,7 +126,8 @@ std::string missingFilesText(const std::filesystem::path& perUser) {
 
 void showMissingFiles(const std::filesystem::path& perUser) {
   const std::string text = missingFilesText(perUser);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tiltmania", text.c_str(), nullptr);
+  // The game ends with 1 after this box, and so it does when stopped during it.
+  showErrorBox("Tiltmania", text, nullptr, 1);
 }
 
 }  // namespace lumen

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/options.h"
 
 namespace lumen {
 
@@ -64,7 +63,7 @@ bool isGameFolder(const std::filesystem::path& folder, std::span<const KnownFile
 
 // Where the game's files are: --data alone when given, otherwise the per-user
 // TILTMANIA folder.
-std::optional<std::filesystem::path> locateGameFolder(const Options& options,
+std::optional<std::filesystem::path> locateGameFolder(const std::optional<std::filesystem::path>& dataDir,
                                                       const std::filesystem::path& perUser,
                                                       std::span<const KnownFile> known = knownFiles);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "data/bytes.h"
-#include "data/data_error.h"
+#include "base/bytes.h"
+#include "base/data_error.h"
 
 namespace lumen {
 

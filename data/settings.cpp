@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/game_files.h"
 
 namespace lumen {

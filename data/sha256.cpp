@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -4,8 +4,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/log.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "base/log.h"
 #include "data/mz_image.h"
 #include "data/sha256.h"
 #include "engine/program.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "engine/offset_maps.h"
 #include "engine/offset_matcher.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 
 namespace lumen {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/ball_motion.h"
 #include "physics/slope_zones.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "data/bytes.h"
-#include "data/data_error.h"
+#include "base/bytes.h"
+#include "base/data_error.h"
 
 namespace lumen {
 

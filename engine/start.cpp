@@ -2,7 +2,7 @@
 // its own memory, the display planes, the task table and attract mode.
 #include <cstdio>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 
 namespace lumen {

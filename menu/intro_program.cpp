@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/bytes.h"
-#include "data/data_error.h"
+#include "base/bytes.h"
+#include "base/data_error.h"
 
 namespace lumen {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/settings.h"
 
 namespace lumen {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/key_codes.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "engine/scan_codes.h"
 #include "menu/box_font.h"
 
 namespace lumen {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
 #include "audio/music_driver.h"
+#include "base/files.h"
 #include "data/settings.h"
 #include "menu/intro_program.h"
 #include "menu/menu_task.h"

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "data/sha256.h"
 #include "online/answer_lines.h"
 #include "online/http.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <span>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "data/game_files.h"
 #include "online/http.h"
 #include "online/zip.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

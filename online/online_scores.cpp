@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "online/http.h"
 #include "online/zip.h"
 

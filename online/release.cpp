@@ -4,8 +4,8 @@
 #include <charconv>
 #include <chrono>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "online/answer_lines.h"
 #include "online/http.h"
 #include "online/zip.h"

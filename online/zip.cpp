@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log.h"
-#include "data/bytes.h"
+#include "base/bytes.h"
+#include "base/log.h"
 #include "online/deflate.h"
 
 namespace lumen {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 #include "physics/masks.h"
 

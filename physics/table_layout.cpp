@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 
 namespace lumen {
 

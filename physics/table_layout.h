@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
+#include "data/iff.h"
 #include "data/mz_image.h"
-#include "menu/iff.h"
 
 namespace lumen {
 

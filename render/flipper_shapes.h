@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

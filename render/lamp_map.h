@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "online/deflate.h"
 
 namespace lumen {

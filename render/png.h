@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <span>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

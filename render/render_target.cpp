@@ -1,6 +1,6 @@
 #include "render/render_target.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "render/gl_functions.h"
 
 namespace lumen {

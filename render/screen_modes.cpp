@@ -5,6 +5,13 @@
 
 namespace lumen {
 
+std::uint8_t screenModeWord(std::string_view word) {
+  if (word == "normal") return 0;
+  if (word == "full") return 2;
+  if (word == "tall") return 3;
+  return 1;  // "high" and every other word
+}
+
 std::int32_t tableFrameHeight(ScreenMode mode) {
   switch (mode) {
     case ScreenMode::normal: return 240;

@@ -2,11 +2,15 @@
 // Frame sizes and pixel shapes of the four screen modes, and the letterboxed
 // viewport a frame gets in the window.
 #include <cstdint>
+#include <string_view>
 
 namespace lumen {
 
 // The `--res` names normal, high, full and tall, in this order.
 enum class ScreenMode : std::uint8_t { normal = 0, high = 1, full = 2, tall = 3 };
+
+// The `--res` words: normal 0, full 2, tall 3, anything else high (1).
+std::uint8_t screenModeWord(std::string_view word);
 
 inline constexpr std::int32_t tableFrameWidth = 320;
 // The score display takes the last rows of every table frame.

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "render/gl_functions.h"
 
 namespace lumen {

@@ -5,13 +5,12 @@
 #include <exception>
 #include <utility>
 
-#include "app/key_codes.h"
-#include "app/log.h"
-#include "audio/table_screen_audio.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "base/log.h"
 #include "physics/table_layout.h"
 #include "render/lamp_map.h"
 #include "replay/headless_table.h"
+#include "replay/table_screen_audio.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 

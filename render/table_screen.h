@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/settings.h"
 #include "engine/offset_maps.h"
 #include "render/art_frame.h"

@@ -2,7 +2,7 @@
 // The sprite pictures a table gives when no picture file replaces them: its
 // flippers (in their first frame) and its ball, through the table's colours,
 // opaque where they are and clear elsewhere. RGBA rows, top first.
-#include "app/files.h"
+#include "base/files.h"
 #include "render/flipper_shapes.h"
 #include "render/palette_frame.h"
 

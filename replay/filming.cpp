@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

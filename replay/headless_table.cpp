@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "audio/table_screen_audio.h"
 #include "replay/recorded_keys.h"
+#include "replay/table_screen_audio.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 

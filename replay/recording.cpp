@@ -5,8 +5,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "app/log.h"
-#include "data/bytes.h"
+#include "base/bytes.h"
+#include "base/log.h"
 
 namespace lumen {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

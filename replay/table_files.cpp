@@ -1,7 +1,6 @@
 #include "replay/table_files.h"
 
-#include "app/options.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/derived_offset_maps.h"
 
 namespace lumen {
@@ -14,9 +13,7 @@ TableFiles readTableFiles(const GameFiles& files, int table, const std::filesyst
 }
 
 GameFiles locateGameFiles(const std::optional<std::filesystem::path>& dataFolder) {
-  Options options;
-  options.dataDir = dataFolder;
-  const std::optional<std::filesystem::path> folder = locateGameFolder(options, perUserFolder());
+  const std::optional<std::filesystem::path> folder = locateGameFolder(dataFolder, perUserFolder());
   if (!folder) throw DataError("the Tiltmania data files were not found");
   return makeGameFiles(*folder);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "engine/offset_maps.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/key_codes.h"
-#include "app/log.h"
-#include "audio/table_screen_audio.h"
+#include "base/log.h"
+#include "engine/scan_codes.h"
+#include "replay/table_screen_audio.h"
 #include "tables/flow.h"
 
 namespace lumen {

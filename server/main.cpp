@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "server/postgres_store.h"
 #include "server/replay_verifier.h"
 #include "server/service.h"

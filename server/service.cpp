@@ -8,7 +8,7 @@
 #include <thread>
 #include <ctime>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "data/sha256.h"
 #include "server/leaderboard.h"
 #include "server/requests.h"

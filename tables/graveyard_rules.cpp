@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "tables/graveyard.h"
 
 namespace lumen {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "tables/carnival.h"
 #include "tables/graveyard.h"
 #include "tables/quiz_night.h"

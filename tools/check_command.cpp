@@ -8,8 +8,7 @@
 #include <span>
 #include <string>
 
-#include "app/files.h"
-#include "app/options.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "tools/tool_registry.h"
 
@@ -46,12 +45,12 @@ int runCheck(std::span<const std::string> arguments) {
     std::fprintf(stderr, "usage: tiltmania-tool check [FOLDER]\n");
     return 2;
   }
-  Options options;
+  std::optional<std::filesystem::path> dataDir;
   std::filesystem::path perUser;
   if (!arguments.empty()) {
-    options.dataDir = pathFromText(arguments[0]);
+    dataDir = pathFromText(arguments[0]);
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(*options.dataDir, error);
+    const std::filesystem::file_status status = std::filesystem::status(*dataDir, error);
     if (!std::filesystem::is_directory(status)) {
       std::fprintf(stderr, "cannot read %s: %s\n", arguments[0].c_str(),
                    std::filesystem::exists(status) ? "not a folder" : "no such folder");
@@ -64,7 +63,7 @@ int runCheck(std::span<const std::string> arguments) {
       return 1;
     }
   }
-  const std::filesystem::path folder = options.dataDir ? *options.dataDir : gameFolderUnder(perUser);
+  const std::filesystem::path folder = dataDir ? *dataDir : gameFolderUnder(perUser);
   std::printf("%s\n", pathText(folder).c_str());
   for (std::string_view name : gameFileNames) {
     KnownFile row{name, ""};
@@ -73,7 +72,7 @@ int runCheck(std::span<const std::string> arguments) {
     }
     printFile(name, checkFile(folder, row));
   }
-  const bool accepted = locateGameFolder(options, perUser).has_value();
+  const bool accepted = locateGameFolder(dataDir, perUser).has_value();
   if (accepted) {
     try {
       makeGameFiles(folder);

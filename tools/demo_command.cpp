@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "tools/builders/demo_folder.h"
 #include "tools/builders/demo_pictures.h"
 #include "tools/tool_registry.h"

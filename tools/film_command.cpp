@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/files.h"
-#include "audio/table_screen_audio.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "render/table_screen.h"
 #include "replay/filming.h"
 #include "replay/program_pipe.h"
 #include "replay/recorded_keys.h"
 #include "replay/table_files.h"
+#include "replay/table_screen_audio.h"
 #include "tools/tool_registry.h"
 
 namespace lumen {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
 #include "audio/music_driver.h"
-#include "data/bytes.h"
+#include "base/bytes.h"
+#include "base/files.h"
 #include "tools/tool_registry.h"
 
 namespace lumen {

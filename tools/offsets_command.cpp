@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "engine/derived_offset_maps.h"
 #include "engine/offset_maps.h"

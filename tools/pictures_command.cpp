@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/files.h"
-#include "menu/iff.h"
+#include "base/files.h"
+#include "data/iff.h"
 #include "render/png.h"
 #include "tools/tool_registry.h"
 

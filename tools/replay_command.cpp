@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "replay/recording.h"
 #include "tools/tool_registry.h"
 

@@ -13,19 +13,19 @@
 #include <string_view>
 #include <vector>
 
-#include "app/files.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "data/settings.h"
 #include "data/sha256.h"
 #include "engine/derived_offset_maps.h"
 #include "engine/engine.h"
-#include "app/options.h"
 #include "render/png.h"
+#include "render/screen_modes.h"
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
-#include "replay/score_text.h"
 #include "replay/key_script.h"
+#include "replay/score_text.h"
 #include "replay/table_files.h"
 #include "tables/flow.h"
 #include "tools/tool_registry.h"

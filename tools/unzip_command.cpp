@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "online/zip.h"
 #include "tools/tool_registry.h"
 

@@ -152,6 +152,15 @@ TEST_F(GameRun, MissingUnverifiedFileIsShownAsAnError) {
   test::expectErrorBoxThenExit(game, "[error] missing game file INTRO.MOD in ");
 }
 
+TEST_F(GameRun, APoliteStopEndsTheGameWhileItsErrorBoxIsOpen) {
+  putGameFiles();
+  std::filesystem::remove(perUser() / "TILTMANIA" / "INTRO.MOD");
+  test::RunningProgram game(command(""));
+  ASSERT_TRUE(test::waitForMessageBox("Tiltmania: Lumen!", 20s)) << game.log();
+  game.terminate();
+  EXPECT_EQ(game.waitForExit(5s), 1) << game.log();
+}
+
 TEST_F(GameRun, ScreenshotOfTheChosenFrame) {
   putGameFiles();
   test::RunningProgram game(command("--scale 1 --screenshot-frame 3 --screenshot " +

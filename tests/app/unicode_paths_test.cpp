@@ -4,9 +4,9 @@
 // UTF-16 inside, so any 8-bit conversion on the way shows here.
 #include <gtest/gtest.h>
 
-#include "app/files.h"
 #include "app/options.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "online/online_scores.h"
 #include "replay/recording.h"

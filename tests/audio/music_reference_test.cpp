@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "support/test_support.h"
 
 namespace lumen {

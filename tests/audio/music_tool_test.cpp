@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "tools/builders/module_builder.h"
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "support/test_support.h"
+#include "tools/builders/module_builder.h"
 
 namespace lumen {
 namespace {

@@ -2,7 +2,7 @@
 // music word between the table and the module player, loops, priorities,
 // the MUSIC ON/OFF switch, the recorded music states and the screen's
 // audio source.
-#include "audio/table_screen_audio.h"
+#include "replay/table_screen_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <functional>
 #include <vector>
 
-#include "tools/builders/module_builder.h"
 #include "audio/song_module.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 #include "replay/recording.h"
+#include "tools/builders/module_builder.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "data/sha256.h"
 #include "support/test_support.h"
 
@@ -49,10 +49,9 @@ std::string capturedLog(const std::function<void()>& action) {
 TEST(GameFiles, FindsFilesInAnyCaseAndKeepsTheirSpelling) {
   test::TempDir dir;
   fillFolder(dir.path(), mixedCaseNames);
-  Options options;
-  options.dataDir = dir.path();
+  const std::optional<std::filesystem::path> dataDir = dir.path();
   std::optional<std::filesystem::path> found;
-  const std::string log = capturedLog([&] { found = locateGameFolder(options, {}); });
+  const std::string log = capturedLog([&] { found = locateGameFolder(dataDir, {}); });
   ASSERT_TRUE(found);
   // No digest of the release is known to this build: said once, as a warning.
   EXPECT_EQ(log, "[warn ] the game files could not be checked against the supported release\n");
@@ -104,17 +103,15 @@ TEST(GameFiles, SearchPlaces) {
   const std::filesystem::path perUser = dir / "user";
   fillFolder(perUser / "TILTMANIA", mixedCaseNames);
   fillFolder(dir / "elsewhere", {"INTRO.PRG"});
-  Options none;
+  const std::optional<std::filesystem::path> none;
   testing::internal::CaptureStderr();
   EXPECT_EQ(locateGameFolder(none, perUser), perUser / "TILTMANIA");
   EXPECT_FALSE(locateGameFolder(none, {}));  // no per-user folder
   // --data is the only place tried when given, even when the per-user copy is good.
-  Options elsewhere;
-  elsewhere.dataDir = dir / "elsewhere";
+  const std::optional<std::filesystem::path> elsewhere = dir / "elsewhere";
   EXPECT_FALSE(locateGameFolder(elsewhere, perUser));
   // A file named by --data is not a folder.
-  Options file;
-  file.dataDir = perUser / "TILTMANIA" / "intro.prg";
+  const std::optional<std::filesystem::path> file = perUser / "TILTMANIA" / "intro.prg";
   EXPECT_FALSE(locateGameFolder(file, perUser));
   testing::internal::GetCapturedStderr();
 }

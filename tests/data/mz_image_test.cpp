@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/bytes.h"
-#include "data/data_error.h"
+#include "base/bytes.h"
+#include "base/data_error.h"
 #include "support/test_support.h"
 
 namespace lumen {

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "audio/music_driver.h"
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "data/game_files.h"
+#include "data/iff.h"
 #include "data/mz_image.h"
 #include "data/sha256.h"
 #include "engine/engine.h"
-#include "menu/iff.h"
 #include "render/png.h"
 #include "support/test_support.h"
 #include "tools/builders/demo_intro.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "data/sha256.h"
 #include "render/table_screen.h"
 #include "replay/headless_table.h"

@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "replay/recording.h"
 #include "support/test_support.h"
 #include "support/x_session.h"

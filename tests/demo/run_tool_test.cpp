@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/settings.h"
 #include "support/test_support.h"
 #include "tools/builders/demo_folder.h"

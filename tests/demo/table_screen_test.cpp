@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/table_layout.h"
 #include "replay/headless_table.h"
 #include "support/test_support.h"

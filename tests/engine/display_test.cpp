@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 #include "tests/engine/stand_ins.h"
 #include "tools/builders/table_builder.h"

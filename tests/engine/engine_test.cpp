@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/slope_zones.h"
 #include "tests/engine/stand_ins.h"
-#include "tools/builders/table_builder.h"
 #include "tests/support/test_support.h"
+#include "tools/builders/table_builder.h"
 
 namespace lumen {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/program.h"
 #include "engine/shared_offsets.h"
 #include "tools/builders/table_builder.h"

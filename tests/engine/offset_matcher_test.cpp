@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "data/sha256.h"
 #include "engine/derived_offset_maps.h"
 #include "engine/program.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "support/test_support.h"
 #include "tools/builders/table_builder.h"
 

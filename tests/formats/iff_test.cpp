@@ -1,11 +1,11 @@
-#include "menu/iff.h"
+#include "data/iff.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "support/test_support.h"
 #include "tools/builders/iff_builder.h"
 

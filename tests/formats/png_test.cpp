@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "sample_data.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The owner tools, run as a player or artist would run them.
 #include <gtest/gtest.h>
 
-#include "menu/iff.h"
+#include "data/iff.h"
 #include "render/png.h"
 #include "replay/recording.h"
 #include "support/test_support.h"

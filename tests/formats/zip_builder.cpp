@@ -1,6 +1,6 @@
 #include "zip_builder.h"
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 
 namespace lumen::test {
 

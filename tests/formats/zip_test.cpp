@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "sample_data.h"
-#include "zip_builder.h"
 #include "support/test_support.h"
+#include "zip_builder.h"
 
 namespace lumen {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 #include "tests/engine/stand_ins.cpp"
 #include "tests/fuzz/program_patches.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "menu/iff.h"
+#include "data/iff.h"
 
 namespace {
 void check(const lumen::IffPicture& picture) {

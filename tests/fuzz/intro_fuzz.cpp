@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "menu/intro_screen.h"
 #include "tools/builders/demo_folder.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "data/mz_image.h"
 #include "engine/derived_offset_maps.h"
 #include "engine/offset_matcher.h"

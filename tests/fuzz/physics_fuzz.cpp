@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 #include "physics/ball_motion.h"
 #include "tests/engine/stand_ins.cpp"

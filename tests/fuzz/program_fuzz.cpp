@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "replay/headless_table.h"
 #include "tools/builders/demo_folder.h"
 

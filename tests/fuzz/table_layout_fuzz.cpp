@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/table_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
 #include "tests/fuzz/program_patches.h"

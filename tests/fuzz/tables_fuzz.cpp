@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "tests/fuzz/program_patches.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tests/tables/graveyard_under_test.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "menu/intro_program.h"
 #include "tools/builders/demo_folder.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "data/bytes.h"
-#include "data/data_error.h"
+#include "base/bytes.h"
+#include "base/data_error.h"
 #include "menu/intro_screen.h"
 #include "tools/builders/demo_folder.h"
 #include "tools/builders/iff_builder.h"

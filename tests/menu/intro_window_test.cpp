@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "menu/intro_screen.h"
 #include "render/png.h"
 #include "support/test_support.h"

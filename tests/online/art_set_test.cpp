@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/sha256.h"
 #include "online/http.h"
 #include "online_fixtures.h"

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "online/http.h"
 #include "online_fixtures.h"
 

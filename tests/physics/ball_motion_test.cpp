@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/ball_motion.h"
 #include "physics/probe_ring.h"
 #include "tests/physics/physics_table.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/flippers.h"
 #include "physics/masks.h"
 #include "tests/physics/physics_table.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "physics/table_layout.h"
 #include "tools/builders/demo_carnival.h"
 #include "tools/builders/iff_builder.h"

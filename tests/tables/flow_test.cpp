@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "base/data_error.h"
 #include "data/settings.h"
-#include "data/data_error.h"
 #include "tables/flow.h"
 #include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"

@@ -8,7 +8,7 @@
 #include <vector>
 #include <string>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/derived_offset_maps.h"
 #include "support/test_support.h"
 #include "tables/tables.h"

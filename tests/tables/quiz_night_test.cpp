@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tests/tables/quiz_night_under_test.h"

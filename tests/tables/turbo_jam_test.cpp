@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "tables/tables.h"
 #include "tests/tables/carnival_under_test.h"
 #include "tests/tables/turbo_jam_under_test.h"

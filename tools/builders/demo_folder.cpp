@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/game_files.h"
 #include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_graveyard.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "tools/builders/iff_builder.h"
 #include "tools/builders/menu_canvas.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "physics/table_layout.h"
 #include "render/palette_frame.h"
 #include "render/png.h"

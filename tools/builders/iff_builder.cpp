@@ -1,6 +1,6 @@
 #include "tools/builders/iff_builder.h"
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 
 namespace lumen::test {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen::test {
 

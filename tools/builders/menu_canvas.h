@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "menu/box_font.h"
 
 namespace lumen::test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 #include "tools/builders/table_translation.h"
 
 namespace lumen::test {

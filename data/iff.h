@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace lumen {
 

@@ -1,10 +1,10 @@
-#include "audio/table_screen_audio.h"
+#include "replay/table_screen_audio.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "audio/table_songs.h"
-#include "data/data_error.h"
+#include "base/data_error.h"
 #include "engine/engine.h"
 #include "replay/recording.h"
 

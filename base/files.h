@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lumen {
+#include "base/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace lumen {
 
 // The two conversions between paths and UTF-8 text. Command-line arguments,
 // SDL's folders and dropped files arrive as UTF-8 on every system, and log

@@ -1,9 +1,12 @@
 #pragma once
-// Little- and big-endian reads from byte buffers. The caller has checked that
-// the bytes are there.
+// Byte buffers, and little- and big-endian reads from them. The caller has
+// checked that the bytes are there.
 #include <cstdint>
+#include <vector>
 
 namespace lumen {
+
+using Bytes = std::vector<std::uint8_t>;
 
 inline std::uint16_t le16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

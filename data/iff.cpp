@@ -1,10 +1,10 @@
-#include "menu/iff.h"
+#include "data/iff.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "data/bytes.h"
+#include "base/bytes.h"
 
 namespace lumen {
 namespace {

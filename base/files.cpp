@@ -1,4 +1,4 @@
-#include "app/files.h"
+#include "base/files.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
