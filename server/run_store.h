@@ -12,7 +12,7 @@ namespace lumen {
 
 struct StoredRun {
   std::string tag;     // names the run in answers and links
-  std::string digest;  // SHA-256 of the recording: the same bytes are one run
+  std::string digest;  // the game it plays (gameDigest): one game is one run
   std::string installation;  // SHA-256 of the sender's token, never the token
   std::int32_t table = 0;    // 1 to 4
   std::int64_t score = 0;

@@ -186,5 +186,63 @@ TEST_F(ReplayVerifierTest, TheLeaderboardShowsVerifiedRunsOnly) {
   EXPECT_THAT(page, Not(HasSubstr("FAK")));
 }
 
+TEST_F(ReplayVerifierTest, VariantsOfOneGameAreOneRun) {
+  TempDir storeFolder;
+  SqliteStore store(storeFolder.path());
+  ReplayVerifier verifier(demo.path());
+  LocalService service({}, store, verifier);
+  const auto post = [&](const Bytes& run, char token = 'c') {
+    return httpPost(service.base() + "/v1/runs", run,
+                    {"Authorization: Bearer " + std::string(64, token), "Content-Type: application/octet-stream"});
+  };
+  const Bytes bytes = game.serialize();
+  const auto first = post(bytes);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(jsonField(first->body, "status"), "verified");
+  const std::string tag = jsonField(first->body, "tag");
+
+  const auto flipped = [&](std::size_t at, std::uint8_t value) {
+    Bytes variant = bytes;
+    variant[at] = value;
+    return variant;
+  };
+  Recording afterTheEnd = game;
+  afterTheEnd.frames += 300;
+  afterTheEnd.events.push_back({game.frames + 5, RecordingEvent::keyPressed, 8});
+  Recording claimed = game;
+  claimed.games[0].scores[0][3] = 9;
+  Recording named = game;
+  named.highScores[3][12] = 'Q';
+  const std::vector<Bytes> variants = {
+      flipped(18, 7),    // the place of the screen mode
+      flipped(19, 200),  // music off, read as a bool
+      flipped(20, 9),    // grey colours, read as a bool
+      flipped(21, 1),    // the cheat flag
+      flipped(22, 3),    // slow motion
+      flipped(23, 20),   // balls
+      flipped(24, 5),    // the view
+      flipped(88, static_cast<std::uint8_t>(bytes[88] + 1)),  // frames
+      afterTheEnd.serialize(),
+      claimed.serialize(),
+      named.serialize(),
+  };
+  for (const Bytes& variant : variants) {
+    ASSERT_TRUE(Recording::parse(variant));
+    const auto answer = post(variant);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(jsonField(answer->body, "status"), "already stored");
+    EXPECT_EQ(jsonField(answer->body, "tag"), tag);
+  }
+  // The same bytes from another installation: a copy of someone's game.
+  EXPECT_EQ(jsonField(post(bytes, 'd')->body, "status"), "already stored");
+  EXPECT_EQ(store.count(), 1);
+  const std::string score = scoreText(game.games[0].scores[0]);
+  const std::string page = textOf(*httpGet(service.base() + "/table/1"));
+  const std::size_t shown = page.find(">" + score + "<");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_EQ(page.find(">" + score + "<", shown + 1), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lumen::test
