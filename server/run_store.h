@@ -25,10 +25,11 @@ struct StoredRun {
 class RunStore {
  public:
   virtual ~RunStore() = default;
-  // Stores the run unless one with the same digest is there; returns the run
+  // Stores the run unless one of the same game (digest) is there; returns the run
   // as stored (the earlier one for a repeat) and whether it was new.
   virtual std::pair<StoredRun, bool> add(const StoredRun& run, const Bytes& recording) = 0;
-  // The best verified runs of a table, highest score first, earliest first among equals.
+  // The best verified runs of a table, one per installation (its best),
+  // highest score first, earliest first among equals.
   virtual std::vector<StoredRun> best(std::int32_t table, std::int32_t count) = 0;
   virtual std::optional<Bytes> recording(const std::string& tag) = 0;
   virtual std::int64_t count() = 0;
