@@ -21,11 +21,13 @@ std::int32_t divide(std::int32_t dividend, std::int32_t divisor) {
   return divisor == 0 ? dividend : dividend / divisor;
 }
 
-std::int16_t clampSpeed(const Segment& data, std::int16_t v) {
+std::int16_t clampSpeed(const Segment& data, std::int16_t v, BounceTrace& trace) {
   const std::int16_t lowest = data.signedWord(at::lowestSpeed);
   const std::int16_t highest = data.signedWord(at::highestSpeed);
+  const std::int16_t given = v;
   if (v < lowest) v = lowest;
   if (v > highest) v = highest;
+  trace.clamped |= v != given;
   return v;
 }
 
@@ -116,12 +118,14 @@ void flipperPush(Segment& data, std::uint16_t cx, std::uint16_t cy, Angle angle)
   data.setWord(at::pushY, static_cast<std::uint16_t>(pushY));
 }
 
-void bounce(Segment& data) {
+void bounce(Segment& data, BounceTrace* traced) {
+  BounceTrace ignored;
+  BounceTrace& trace = traced != nullptr ? *traced : ignored;
   const std::int16_t pushX = data.signedWord(at::pushX);
   const std::int16_t pushY = data.signedWord(at::pushY);
   const std::int16_t lift = data.signedWord(at::liftSpeed);
-  const std::int16_t vx1 = clampSpeed(data, cut(data.signedWord(at::vx) + pushX));
-  const std::int16_t vy1 = clampSpeed(data, cut(data.signedWord(at::vy) + pushY + lift));
+  const std::int16_t vx1 = clampSpeed(data, cut(data.signedWord(at::vx) + pushX), trace);
+  const std::int16_t vy1 = clampSpeed(data, cut(data.signedWord(at::vy) + pushY + lift), trace);
 
   // Into the contact's frame: n along the normal (into the wall), t along it.
   const std::uint16_t angle = data.word(at::angle);
@@ -131,6 +135,7 @@ void bounce(Segment& data) {
   const std::int16_t n = high(product(8 * vx1, c) - product(8 * vy1, s));
   const std::int16_t t = high(product(8 * vy1, c) + product(8 * vx1, s));
   if (n <= 0) {
+    trace.leaving = true;
     data.setByte(at::kickerHit, 0);
     return;
   }
@@ -138,18 +143,26 @@ void bounce(Segment& data) {
   std::int16_t a = cut(-n);
   const std::int16_t threshold = data.signedWord(at::materialWords + 6);
   const std::uint16_t ratioLimit = data.word(at::materialWords + 8);
-  const std::uint16_t ratio = static_cast<std::uint16_t>(std::abs((16 * static_cast<std::int32_t>(t)) / a));
+  // The ratio is a word throughout, unlike the products of the turns: 16 t
+  // is cut to 16 bits before the division, and the size of the quotient is
+  // compared unsigned.
+  const std::uint16_t ratio = static_cast<std::uint16_t>(std::abs(static_cast<std::int32_t>(cut(cut(16 * t) / a))));
+  trace.wideTangent = 16 * static_cast<std::int32_t>(t) != cut(16 * t);
   if (a >= threshold || ratio >= ratioLimit) {
+    trace.slid = true;
     a = 0;
     data.setByte(at::kickerHit, 0);
   } else if (data.byte(at::kickerHit) != 0) {
     if (data.byte(at::contactMaterial) == 3) {
       if (a > data.signedWord(at::kick3Limit)) {
+        trace.kickRefused = true;
         data.setByte(at::kickerHit, 0);
       } else {
+        trace.kicked = true;
         a = cut(a + data.signedWord(at::kick3));
       }
     } else {
+      trace.kicked = true;
       a = cut(a + data.signedWord(at::kick7));
     }
   }
@@ -169,17 +182,19 @@ void bounce(Segment& data) {
   const std::int32_t u = divide(r, k);
   spin = cut(spin - u);
   data.setWord(at::spin, static_cast<std::uint16_t>(spin));
+  trace.wideExchange = sExchange + t != cut(sExchange + t);
   const std::int32_t l = static_cast<std::int32_t>(cut(sExchange + t)) * 2048 / 2049;
 
   // Back into the table's frame.
   const std::int16_t cc = cosine(data, angle);
   const std::int16_t nn = sine(data, angle);
-  const std::int16_t vx = clampSpeed(data, cut(high(product(2 * cc, a) - product(2 * nn, l)) - pushX));
-  const std::int16_t vy = clampSpeed(data, cut(high(product(2 * nn, a) + product(2 * cc, l)) - pushY - lift));
+  const std::int16_t vx = clampSpeed(data, cut(high(product(2 * cc, a) - product(2 * nn, l)) - pushX), trace);
+  const std::int16_t vy = clampSpeed(data, cut(high(product(2 * nn, a) + product(2 * cc, l)) - pushY - lift), trace);
   data.setWord(at::vx, static_cast<std::uint16_t>(vx));
   data.setWord(at::vy, static_cast<std::uint16_t>(vy));
 
   if (data.byte(at::hits) >= 6) {
+    trace.pushedOut = true;
     data.setDword(at::x32, data.dword(at::x32) + static_cast<std::uint32_t>(static_cast<std::int32_t>(high(product(-1024, cc)))));
     data.setDword(at::y32, data.dword(at::y32) + static_cast<std::uint32_t>(static_cast<std::int32_t>(high(product(-1024, nn)))));
   }
@@ -190,8 +205,10 @@ void move(Segment& data) {
   const std::int16_t vy = data.signedWord(at::vy);
   const std::int32_t y32 = static_cast<std::int32_t>(data.dword(at::y32) + static_cast<std::uint32_t>(static_cast<std::int32_t>(vy)));
   data.setDword(at::y32, static_cast<std::uint32_t>(y32));
-  const std::int16_t y = cut(y32 / 1024);
-  data.setWord(at::pixelY, static_cast<std::uint16_t>(y));
+  // The fall-out test takes the whole quotient, not only the word kept as
+  // the pixel row: a ball that far down has fallen out.
+  const std::int32_t y = y32 / 1024;
+  data.setWord(at::pixelY, static_cast<std::uint16_t>(cut(y)));
   if (y >= 576) data.setByte(at::fallenOut, 255);
   const std::int32_t x32 = static_cast<std::int32_t>(data.dword(at::x32) + static_cast<std::uint32_t>(static_cast<std::int32_t>(vx)));
   data.setDword(at::x32, static_cast<std::uint32_t>(x32));
@@ -229,7 +246,13 @@ int contactRingEntry(std::uint16_t angle) {
   return static_cast<int>(((static_cast<std::uint32_t>(angle) * 1408 + 32768) >> 16) % 44);
 }
 
-void slope(Segment& data, const Segment& code, std::uint8_t zone) {
+void slope(Segment& data, const Segment& code, std::span<const std::uint8_t> zones, bool draining) {
+  const std::uint16_t x = draining ? 280 : data.word(at::pixelX);
+  const std::uint16_t y = draining ? 525 : data.word(at::pixelY);
+  const auto column = static_cast<std::uint16_t>(x + 8);
+  const auto row = static_cast<std::uint16_t>(y + 8);
+  if (column > 319 || row > 575) return;
+  const std::uint8_t zone = zones[static_cast<std::size_t>(row) * 40 + column / 8];
   if (zone >= code.byte(0x5A15 + 2)) return;
   const std::uint16_t pullX = addressedOffset(code, 0x5A2A);
   const std::uint16_t pullY = addressedOffset(code, 0x5A31);

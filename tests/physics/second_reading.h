@@ -6,6 +6,7 @@
 // accessors of `Segment`, so an offset never leaves its segment.
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace lumen::second_reading {
 
@@ -77,10 +78,23 @@ inline constexpr std::uint16_t lowAngle = 0x362F;
 // surface velocity words, or leaves them when no flipper pushes.
 void flipperPush(Segment& data, std::uint16_t cx, std::uint16_t cy, Angle angle);
 
+// What a bounce went through, for telling which cases a set of states
+// reached.
+struct BounceTrace {
+  bool leaving = false;       // the normal speed pointed out of the wall
+  bool slid = false;          // the threshold or the ratio limit took the bounce
+  bool wideTangent = false;   // 16 t left the 16 bits of a word
+  bool kicked = false;        // a kicker's kick was added
+  bool kickRefused = false;   // a material-3 kicker was hit too hard
+  bool wideExchange = false;  // S + t left the 16 bits of a word
+  bool clamped = false;       // a speed met a limit on the way in or out
+  bool pushedOut = false;     // six and more hits moved the ball
+};
+
 // The bounce of a contact whose angle, hit count, material words, material,
 // kicker flag and surface velocity are in place: new speed, spin, kicker flag
 // and, from six hits on, the push out of the wall.
-void bounce(Segment& data);
+void bounce(Segment& data, BounceTrace* trace = nullptr);
 
 // One move of the ball: position, pixels, the fall-out flag, slope
 // acceleration and the decay of the spin.
@@ -99,10 +113,12 @@ ContactAngle contactAngle(std::uint64_t hitMask);
 // The ring entry that gives the contact point for a contact angle.
 int contactRingEntry(std::uint16_t angle);
 
-// The slope acceleration of zone z, as the slope step sets it: the limit is
-// immb(5A15, 2), the two tables are addressed by the instructions at R 5A2A
-// and R 5A31 of the code segment (Carnival's routine offsets).
-void slope(Segment& data, const Segment& code, std::uint8_t zone);
+// The slope step: the zone under the ball (or under the drain's point while
+// the drain flag is set) from a level's zone map of 23040 cells selects the
+// acceleration; the zone limit is immb(5A15, 2), the two tables are addressed
+// by the instructions at R 5A2A and R 5A31 of the code segment (Carnival's
+// routine offsets).
+void slope(Segment& data, const Segment& code, std::span<const std::uint8_t> zones, bool draining);
 
 // The start-up preparation of the ball's constants: byte order of the sine
 // table, five sixths of the restitution words and speed constants, the
