@@ -114,10 +114,10 @@ TEST_F(ReplayVerifierTest, OnlyTheStartOfANewOnePlayerGameIsRanked) {
   // Three balls is a setting the game offers.
   Recording three = defaultStart(0, 43);
   three.settings[0] = 3;
-  const Recording short_ = played(three);
-  ASSERT_EQ(short_.balls, 3);
-  ASSERT_EQ(short_.games.size(), 1u);
-  EXPECT_EQ(verifier.verify(short_).status, "verified");
+  const Recording threeBalls = played(three);
+  ASSERT_EQ(threeBalls.balls, 3);
+  ASSERT_EQ(threeBalls.games.size(), 1u);
+  EXPECT_EQ(verifier.verify(threeBalls).status, "verified");
 }
 
 TEST_F(ReplayVerifierTest, AGameWithACodeTypedIsNotVerified) {
