@@ -139,6 +139,28 @@ std::span<const std::uint16_t> ProgramCode::jumpTable(std::uint16_t offset) cons
   return it->second;
 }
 
+// A compiled switch checks its value before it jumps through the table:
+// "cmp reg, n" then "ja" (n + 1 entries) or "jae" / "jnb" (n entries). The
+// table then holds exactly that many words, wherever it lies.
+std::optional<int> ProgramCode::switchBound(const Piece& piece, std::uint32_t jump) const {
+  constexpr std::uint32_t lookBack = 6;
+  for (std::uint32_t k = jump; k-- > 1 && jump - k <= lookBack;) {
+    const X86Instruction& compare = instructions_[piece.firstInstruction + k - 1];
+    const X86Instruction& branch = instructions_[piece.firstInstruction + k];
+    const bool comparesWithConstant = compare.immediate && (compare.opcode == 0x3C || compare.opcode == 0x3D ||
+                                      ((compare.opcode == 0x80 || compare.opcode == 0x81 || compare.opcode == 0x83) &&
+                                       compare.reg == 7));
+    if (compare.twoByte || !comparesWithConstant || branch.twoByte || branch.flow != X86Flow::branch) continue;
+    // A byte of 0x83 is sign-extended: above 0x7F it is no count.
+    const std::uint32_t limit = fieldValue(bytes_, compare, compare.immediate);
+    if (limit >= 256 || (compare.opcode == 0x83 && limit >= 0x80)) return std::nullopt;
+    if (branch.opcode == 0x77) return static_cast<int>(limit) + 1;
+    if (branch.opcode == 0x73) return static_cast<int>(limit);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void ProgramCode::noteTargets(std::vector<bool>& entries, std::vector<bool>& notCode) {
   jumpTables_.clear();
   // Pieces that begin where a routine is known to begin are read right: a
@@ -174,9 +196,11 @@ void ProgramCode::noteTargets(std::vector<bool>& entries, std::vector<bool>& not
       const std::uint32_t table = fieldValue(bytes_, ins, ins.displacement);
       std::vector<std::uint16_t>& targets = jumpTables_[static_cast<std::uint16_t>(table)];
       targets.clear();
+      const std::optional<int> bound = switchBound(piece, k);
+      const int count = bound.value_or(256);
       std::uint32_t lowest = segmentBytes;
       std::uint32_t at = table;
-      for (int n = 0; n < 256 && at + 2 <= bytes_.size() && at < lowest; ++n, at += 2) {
+      for (int n = 0; n < count && at + 2 <= bytes_.size() && (at < lowest || lowest < table); ++n, at += 2) {
         if (at != table && entries[at]) break;
         const std::uint32_t word = bytes_[at] | (bytes_[at + 1] << 8);
         if (word >= bytes_.size() || !takes(word)) break;
@@ -283,7 +307,9 @@ class PiecePairing {
     for (std::uint32_t k = 0; k < pa[ui].instructionCount && partnerA_[ui] == j; ++k) {
       const X86Instruction& x = a_.instructions()[pa[ui].firstInstruction + k];
       const X86Instruction& y = b_.instructions()[pb[uj].firstInstruction + k];
-      if (x.relative.size >= 2) propose(a_.pieceAt(x.target), b_.pieceAt(y.target), strong);
+      // Short jumps too: a compiled routine reaches its own pieces (the
+      // switch, the shared return) that way.
+      if (x.relative) propose(a_.pieceAt(x.target), b_.pieceAt(y.target), strong);
       if (x.segment == X86Segment::cs && x.displacement.size == 2 &&
           (x.flow == X86Flow::indirectJump || x.flow == X86Flow::indirectCall)) {
         const auto ta = a_.jumpTable(static_cast<std::uint16_t>(fieldValue(a_.bytes(), x, x.displacement)));
