@@ -20,11 +20,7 @@ namespace {
 using test::CompiledTable;
 
 const std::array<CompiledTable, 4>& layouts() {
-  static const std::array<CompiledTable, 4> tables = [] {
-    std::array<CompiledTable, 4> t;
-    for (int i = 0; i < 4; ++i) t[static_cast<std::size_t>(i)] = test::compiledTable(i + 1);
-    return t;
-  }();
+  static const std::array<CompiledTable, 4> tables = test::compiledTables();
   return tables;
 }
 

@@ -80,13 +80,15 @@ std::optional<std::pair<std::string, std::uint16_t>> CompiledTable::globalHoldin
   return holding(globals, dataSize, offset);
 }
 
-CompiledTable compiledTable(int layout) {
+namespace {
+
+CompiledTable compiledTable(int layout, const std::string& defines) {
   TempDir dir;
   const std::filesystem::path source = sourceDir() / "tests/engine/offsets/compiled.c";
   // ld86 gives its output file the mode of a program: it writes only into
   // the scratch folder.
   const std::string command = "cd " + shellQuote(dir.path().string()) + " && bcc -0 -S -DLAYOUT=" +
-                              std::to_string(layout) + " -o table.s " + shellQuote(source.string()) +
+                              std::to_string(layout) + defines + " -o table.s " + shellQuote(source.string()) +
                               " && as86 -0 -o table.o table.s && ld86 -0 -i -M -o table table.o";
   std::string map;
   if (runCommand(command + " 2>&1", &map) != 0) {
@@ -120,6 +122,37 @@ CompiledTable compiledTable(int layout) {
   putLe16(&table.program[20], table.routines.at("main"));
   putLe16(&table.program[22], 0x10);
   return table;
+}
+
+}  // namespace
+
+std::array<CompiledTable, 4> compiledTables() {
+  std::array<CompiledTable, 4> first;
+  for (int n = 0; n < 4; ++n) {
+    first[static_cast<std::size_t>(n)] = compiledTable(n + 1, "");
+    if (first[static_cast<std::size_t>(n)].program.empty()) return {};
+  }
+  const CompiledTable& carnival = first[0];
+  const std::string constants = " -DTWIN_AT=" + std::to_string(carnival.routines.at("twin_left")) +
+                                " -DDROPPED_AT=" + std::to_string(carnival.routines.at("attract"));
+  std::array<CompiledTable, 4> tables;
+  for (int n = 0; n < 4; ++n) {
+    const CompiledTable& plain = first[static_cast<std::size_t>(n)];
+    const char* names[] = {"twin_left", "twin_right", "flippers", "twin_right"};
+    const int pad = 1 + plain.routines.at(names[n]) - plain.globals.at("text_jack");
+    if (pad < 1) {
+      ADD_FAILURE() << "layout " << n + 1 << ": text_jack lies beyond the twins";
+      return {};
+    }
+    CompiledTable& table = tables[static_cast<std::size_t>(n)];
+    table = compiledTable(n + 1, constants + " -DPAD=" + std::to_string(pad));
+    // Numbers and addresses are words of fixed size: the code stays put.
+    if (table.routines != plain.routines) {
+      ADD_FAILURE() << "layout " << n + 1 << ": the routines moved between the two compilations";
+      return {};
+    }
+  }
+  return tables;
 }
 
 }  // namespace lumen::test

@@ -4,6 +4,7 @@
 // linked with ld86 at test time, the code and data wrapped into MZ programs
 // of tables 1 to 4. The linker's symbol map and the compiler's assembly tell
 // where every routine and global lies and which of them the code names.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,8 +29,12 @@ struct CompiledTable {
   std::optional<std::pair<std::string, std::uint16_t>> globalHolding(std::uint16_t offset) const;
 };
 
-// Layout 1 to 4 as the program of table 1 to 4. Fails the test (and returns
-// an empty table) when the compiler cannot be run.
-CompiledTable compiledTable(int layout);
+// Layouts 1 to 4 as the programs of tables 1 to 4, compiled twice: the
+// first time to learn where the routines lie, the second with the globals
+// shifted so that text_jack's address is where twin_left begins in layout 1,
+// flippers in layout 3 and twin_right in the others, and with constants
+// equal to twin_left's and attract's offsets in layout 1. Fails the test (and leaves the programs
+// empty) when the compiler cannot be run.
+std::array<CompiledTable, 4> compiledTables();
 
 }  // namespace lumen::test

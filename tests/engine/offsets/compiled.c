@@ -4,14 +4,28 @@
    dropped and others are added, the globals are reordered and shifted, one
    routine differs by one operand, and two routines compiled from the same
    source (twin_left, twin_right) trade places.  Dense switch statements
-   become jump tables in the code; small constants and data addresses take
-   the values of routine offsets now and then, as they do in a real program. */
+   become jump tables in the code.  The test shifts the globals (PAD) so
+   that the address of text_jack, which the code loads as a number, is
+   where a twin begins, and sets two constants to routine offsets. */
 
 #ifndef LAYOUT
 #define LAYOUT 1
 #endif
 
-/* ---- globals, in an order and at a shift of each layout's own */
+/* ---- globals, in an order of each layout's own, shifted by PAD bytes */
+#ifndef PAD
+#define PAD 1
+#endif
+/* Constants that the test sets, after a first compilation, to the offsets
+   of routines in Carnival's layout: a number that equals where a routine
+   lies, as numbers in a real program now and then do. */
+#ifndef TWIN_AT
+#define TWIN_AT 0x7777
+#endif
+#ifndef DROPPED_AT
+#define DROPPED_AT 0x7777
+#endif
+
 #define G_SCORE int score[6] = {0, 0, 0, 0, 0, 0};
 #define G_BALL int ball_x = 160, ball_y = 40, speed_x = 0, speed_y = 0;
 #define G_LAMPS char lamps[24] = {1, 2, 3};
@@ -21,15 +35,12 @@
 #define G_KEYS char keys[8] = {42, 54, 57, 28};
 #define G_TIMER int timer = 5, idle = 0, hits = 0;
 
-#if LAYOUT == 1
+char pad[PAD] = {1};
+#if LAYOUT == 1 || LAYOUT == 3
 G_SCORE G_BALL G_LAMPS G_MODE G_TEXTS G_HANDLER G_KEYS G_TIMER
 #elif LAYOUT == 2
 G_MODE G_SCORE G_TIMER G_TEXTS G_BALL G_KEYS G_LAMPS G_HANDLER
-#elif LAYOUT == 3
-char pad[38] = {1};
-G_SCORE G_BALL G_LAMPS G_MODE G_TEXTS G_HANDLER G_KEYS G_TIMER
 #else
-char pad[0x1F2] = {1};
 G_TIMER G_KEYS G_HANDLER G_TEXTS G_MODE G_LAMPS G_BALL G_SCORE int extra_ball = 0;
 #endif
 
@@ -168,6 +179,7 @@ void attract(), multiball(), award_extra(), main();
     count_bonus(); \
     show(text_over); \
     mode = 1; \
+    idle = TWIN_AT; hits = DROPPED_AT; \
     ball_x = 160; ball_y = 40; speed_x = 0; speed_y = 0; \
   }
 
