@@ -13,6 +13,7 @@
 #include "engine/offset_matcher.h"
 #include "engine/program.h"
 #include "compiled_tables.h"
+#include "judged_rows.h"
 
 namespace lumen {
 namespace {
@@ -69,25 +70,15 @@ Score score(const DerivedTable& table) {
     if (got == static_cast<std::uint16_t>(to.at(name) + addend)) ++s.found;
     else problems << "missing " << name << "+" << addend << "; ";
   }
-  for (const DerivedEntry& e : table.entries) {
-    ++s.judged;
-    const bool right = e.group == MapGroup::common
-                           ? e.carnival == Program::dataParagraphOf(0) && e.offset == Program::dataParagraphOf(table.tableIndex)
-                           : truePlace(mapGroupKind(e.group), e.carnival, a, b) == e.offset;
-    if (right) continue;
-    ++s.wrong;
-    problems << "wrong " << mapGroupWord(e.group) << " " << std::hex << e.carnival << "->" << e.offset << std::dec
-             << " (" << e.evidence << "); ";
-  }
-  for (const RoutineRange& r : table.ranges) {
-    for (std::uint32_t x = r.first; x <= r.last; ++x) {
-      ++s.judged;
-      if (truePlace(OffsetKind::routine, static_cast<std::uint16_t>(x), a, b) == r.target + (x - r.first)) continue;
-      ++s.wrong;
-      problems << "wrong range " << std::hex << r.first << "-" << r.last << " at " << x << std::dec << "; ";
-      break;
-    }
-  }
+  // The only segment value of these programs is the data segment's.
+  const test::Judgement j = test::judgeRows(table, [&](MapGroup group, std::uint16_t x) -> std::optional<std::uint16_t> {
+    if (group != MapGroup::common) return truePlace(mapGroupKind(group), x, a, b);
+    if (x == Program::dataParagraphOf(0)) return Program::dataParagraphOf(table.tableIndex);
+    return std::nullopt;
+  });
+  s.judged = j.judged;
+  s.wrong = j.wrong;
+  problems << j.problems;
   s.problems = problems.str();
   return s;
 }

@@ -14,6 +14,7 @@
 #include "engine/derived_offset_maps.h"
 #include "engine/program.h"
 #include "support/test_support.h"
+#include "judged_rows.h"
 #include "synthetic_tables.h"
 #include "tools/builders/table_builder.h"
 
@@ -102,22 +103,12 @@ Score score(const DerivedTable& table) {
     if (got == b.names.at(name)) ++s.found;
     else problems << "missing " << name << "; ";
   }
-  for (const DerivedEntry& e : table.entries) {
-    ++s.judged;
-    if (truePlace(mapGroupKind(e.group), e.carnival, a, b) == e.offset) continue;
-    ++s.wrong;
-    problems << "wrong " << mapGroupWord(e.group) << " " << std::hex << e.carnival << "->" << e.offset << std::dec
-             << " (" << e.evidence << "); ";
-  }
-  for (const RoutineRange& r : table.ranges) {
-    for (std::uint32_t x = r.first; x <= r.last; ++x) {
-      ++s.judged;
-      if (truePlace(OffsetKind::routine, static_cast<std::uint16_t>(x), a, b) == r.target + (x - r.first)) continue;
-      ++s.wrong;
-      problems << "wrong range " << std::hex << r.first << "-" << r.last << " at " << x << std::dec << "; ";
-      break;
-    }
-  }
+  const test::Judgement j = test::judgeRows(table, [&](MapGroup group, std::uint16_t x) {
+    return truePlace(mapGroupKind(group), x, a, b);
+  });
+  s.judged = j.judged;
+  s.wrong = j.wrong;
+  problems << j.problems;
   s.problems = problems.str();
   return s;
 }
