@@ -140,18 +140,42 @@ TEST(OffsetMatcherTest, AnOffsetWithTwoAnswersIsLeftOutAndReported) {
   EXPECT_FALSE(mapsOf(table).data(2, moody).has_value());
 }
 
+// The code of table `t`'s program whose code segment holds `code` from `at`
+// on.
+ProgramCode programCode(const std::vector<std::uint8_t>& code, int t, std::uint16_t at = 0) {
+  test::TableBuilder builder(t);
+  for (std::size_t i = 0; i < code.size(); ++i) builder.code(static_cast<std::uint16_t>(at + i), code[i]);
+  return ProgramCode(MzImage(builder.build(), "TABLE" + std::to_string(t + 1) + ".PRG"), Program::dataParagraphOf(t));
+}
+
 // Matches two table programs whose code segments hold the given bytes from
 // `at` on.
 DerivedTable matchCode(const std::array<std::vector<std::uint8_t>, 2>& code, std::array<std::uint16_t, 2> at = {}) {
-  std::array<std::vector<std::uint8_t>, 2> programs;
-  for (std::size_t t = 0; t < 2; ++t) {
-    test::TableBuilder builder(static_cast<int>(t));
-    for (std::size_t i = 0; i < code[t].size(); ++i) builder.code(static_cast<std::uint16_t>(at[t] + i), code[t][i]);
-    programs[t] = builder.build();
-  }
-  const MzImage carnival(programs[0], "TABLE1.PRG");
-  const MzImage other(programs[1], "TABLE2.PRG");
-  return matchPrograms(ProgramCode(carnival, Program::dataParagraphOf(0)), ProgramCode(other, Program::dataParagraphOf(1)), 1);
+  return matchPrograms(programCode(code[0], 0, at[0]), programCode(code[1], 1, at[1]), 1);
+}
+
+// A compiled switch: its table of cases lies after them, and the bound it
+// checks first tells how many words the table holds; the default case after
+// the table is code, not a fourth entry.
+TEST(OffsetMatcherTest, ACompiledSwitchTableHoldsAsManyCasesAsItsBound) {
+  const ProgramCode code = programCode(
+      {
+          0x8B, 0x46, 0x04,              // 0000 mov ax,[bp+4]
+          0x3D, 0x02, 0x00,              // 0003 cmp ax,2
+          0x77, 0x16,                    // 0006 ja 001e
+          0xD1, 0xE0, 0x89, 0xC3,        // 0008 shl ax,1; mov bx,ax
+          0x2E, 0xFF, 0xA7, 0x18, 0x00,  // 000c jmp cs:[bx+0018]
+          0x40, 0xC3,                    // 0011 inc ax; ret
+          0x48, 0xC3,                    // 0013 dec ax; ret
+          0xF7, 0xD8, 0xC3,              // 0015 neg ax; ret
+          0x11, 0x00, 0x13, 0x00, 0x15, 0x00,  // 0018 the table
+          0x31, 0xC0, 0xC3,              // 001e xor ax,ax; ret
+      },
+      0);
+  const std::span<const std::uint16_t> table = code.jumpTable(0x0018);
+  EXPECT_EQ(std::vector<std::uint16_t>(table.begin(), table.end()), (std::vector<std::uint16_t>{0x0011, 0x0013, 0x0015}));
+  for (const std::uint16_t at : {0x0011, 0x0013, 0x0015, 0x001E}) EXPECT_GE(code.pieceAt(at), 0) << at;
+  EXPECT_EQ(code.pieceAt(0x001A), -1);
 }
 
 // 0xFFFF means "no place" in the rows: a variable at 0xFFFF, or code that
