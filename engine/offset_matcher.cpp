@@ -358,7 +358,8 @@ class PiecePairing {
     const auto& x = a_.pieces()[ui];
     if (!x.code || x.shape != b_.pieces()[uj].shape) return;
     if (partnerA_[ui] == j) {
-      // A neighbour may only echo the number's own pair.
+      // Only strong evidence of another kind confirms a pair that a number
+      // made: a neighbour may merely echo the number's own pair.
       if (strong && !byNumber) byNumber_[ui] = false;
       if (strong && !strong_[ui]) {
         strong_[ui] = true;
