@@ -20,10 +20,7 @@ namespace {
 
 using test::CompiledTable;
 
-const std::array<CompiledTable, 4>& layouts() {
-  static const std::array<CompiledTable, 4> tables = test::compiledTables();
-  return tables;
-}
+const std::array<CompiledTable, 4>& layouts() { return test::compiledTables(); }
 
 const std::array<DerivedTable, 3>& derived() {
   static const std::array<DerivedTable, 3> tables = [] {

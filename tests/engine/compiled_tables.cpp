@@ -124,9 +124,8 @@ CompiledTable compiledTable(int layout, const std::string& defines) {
   return table;
 }
 
-}  // namespace
 
-std::array<CompiledTable, 4> compiledTables() {
+std::array<CompiledTable, 4> compileTables() {
   std::array<CompiledTable, 4> first;
   for (int n = 0; n < 4; ++n) {
     first[static_cast<std::size_t>(n)] = compiledTable(n + 1, "");
@@ -152,6 +151,13 @@ std::array<CompiledTable, 4> compiledTables() {
       return {};
     }
   }
+  return tables;
+}
+
+}  // namespace
+
+const std::array<CompiledTable, 4>& compiledTables() {
+  static const std::array<CompiledTable, 4> tables = compileTables();
   return tables;
 }
 

@@ -33,8 +33,9 @@ struct CompiledTable {
 // first time to learn where the routines lie, the second with the globals
 // shifted so that text_jack's address is where twin_left begins in layout 1,
 // flippers in layout 3 and twin_right in the others, and with constants
-// equal to twin_left's and attract's offsets in layout 1. Fails the test (and leaves the programs
-// empty) when the compiler cannot be run.
-std::array<CompiledTable, 4> compiledTables();
+// equal to twin_left's and attract's offsets in layout 1. Compiled once per
+// test program. Fails the test (and leaves the programs empty) when the
+// compiler cannot be run.
+const std::array<CompiledTable, 4>& compiledTables();
 
 }  // namespace lumen::test
