@@ -34,20 +34,23 @@
 #define G_HANDLER int (*handler)() = 0; int (*rule_of[4])() = {0, 0, 0, 0};
 #define G_KEYS char keys[8] = {42, 54, 57, 28};
 #define G_TIMER int timer = 5, idle = 0, hits = 0;
+struct post { int x, y, points; char lit; };
+#define G_POSTS struct post posts[4] = {{10, 20, 100, 0}, {30, 40, 200, 0}, {50, 60, 300, 0}, {70, 80, 400, 0}};
 
 char pad[PAD] = {1};
 #if LAYOUT == 1 || LAYOUT == 3
-G_SCORE G_BALL G_LAMPS G_MODE G_TEXTS G_HANDLER G_KEYS G_TIMER
+G_SCORE G_BALL G_LAMPS G_MODE G_TEXTS G_HANDLER G_KEYS G_TIMER G_POSTS
 #elif LAYOUT == 2
-G_MODE G_SCORE G_TIMER G_TEXTS G_BALL G_KEYS G_LAMPS G_HANDLER
+G_MODE G_SCORE G_POSTS G_TIMER G_TEXTS G_BALL G_KEYS G_LAMPS G_HANDLER
 #else
-G_TIMER G_KEYS G_HANDLER G_TEXTS G_MODE G_LAMPS G_BALL G_SCORE int extra_ball = 0;
+G_TIMER G_KEYS G_POSTS G_HANDLER G_TEXTS G_MODE G_LAMPS G_BALL G_SCORE int extra_ball = 0;
 #endif
 
 /* ---- routines, declared first so that any order compiles */
 int add_score(), twin_left(), twin_right(), key(), rule_a(), rule_b(), rule_c(), count_bonus();
 void lamp_on(), lamp_off(), bumper(), show(), target(), flippers(), move(), install(), tick(), drain();
 void attract(), multiball(), award_extra(), main();
+int hit_post(), letter_points(), count_calls(), sparse_award();
 
 /* ---- routines, each a macro so that a layout can place it anywhere */
 #define F_ADD_SCORE \
@@ -205,6 +208,42 @@ void attract(), multiball(), award_extra(), main();
 #define F_EXTRA \
   void award_extra() { add_score(500); lamp_on(22); hits = 0; }
 
+/* An array of records, a switch on characters and one too sparse for a
+   table. */
+#define F_POST \
+  int hit_post(n) int n; { \
+    posts[n].lit = 1; \
+    if (posts[n].x > ball_x) speed_x = -speed_x; \
+    return add_score(posts[n].points); \
+  }
+#define F_LETTER \
+  int letter_points(c) char c; { \
+    switch (c) { \
+      case 'A': return 10; \
+      case 'B': return 20; \
+      case 'C': bonus += 1; return 30; \
+      case 'D': show(text_tilt); return 0; \
+      case 'E': return hit_post(c - 'E'); \
+      case 'F': return letter_points('A') + 5; \
+    } \
+    return 1; \
+  }
+#define F_COUNT \
+  int count_calls() { \
+    idle += 1; \
+    return idle + hits; \
+  }
+#define F_SPARSE \
+  int sparse_award(k) int k; { \
+    switch (k) { \
+      case 1: return add_score(5); \
+      case 100: return hit_post(2); \
+      case 1000: lamp_on(7); return 0; \
+      case 2000: return count_calls(); \
+    } \
+    return letter_points(keys[3]); \
+  }
+
 #define F_MAIN \
   void main() { /* where the program starts */ \
     install(); \
@@ -212,19 +251,21 @@ void attract(), multiball(), award_extra(), main();
       tick(); \
       if (ball_y > 470) drain(); \
       key(keys[2]); \
+      sparse_award(hits); \
     } \
   }
 
 #if LAYOUT == 1
 F_MAIN F_ADD_SCORE F_LAMP_ON F_LAMP_OFF F_BUMPER F_SHOW F_TARGET F_TWIN_LEFT F_TWIN_RIGHT F_FLIPPERS F_KEY
-F_MOVE F_RULE_A F_RULE_B F_RULE_C F_INSTALL F_TICK F_BONUS F_DRAIN F_ATTRACT
+F_MOVE F_RULE_A F_RULE_B F_RULE_C F_INSTALL F_TICK F_BONUS F_DRAIN F_ATTRACT F_POST F_LETTER F_COUNT F_SPARSE
 #elif LAYOUT == 2
 F_MAIN F_LAMP_ON F_LAMP_OFF F_ADD_SCORE F_SHOW F_BUMPER F_TARGET F_MULTIBALL F_TWIN_LEFT F_TWIN_RIGHT
-F_FLIPPERS F_KEY F_MOVE F_RULE_A F_RULE_B F_RULE_C F_INSTALL F_TICK F_BONUS F_DRAIN
+F_FLIPPERS F_KEY F_MOVE F_RULE_A F_RULE_B F_RULE_C F_INSTALL F_TICK F_BONUS F_DRAIN F_SPARSE F_COUNT F_LETTER F_POST
 #elif LAYOUT == 3
 F_MAIN F_ADD_SCORE F_LAMP_ON F_LAMP_OFF F_BUMPER F_SHOW F_TARGET F_TWIN_RIGHT F_TWIN_LEFT F_FLIPPERS F_KEY
-F_MOVE F_RULE_A F_RULE_B F_RULE_C F_INSTALL F_TICK F_BONUS F_DRAIN F_ATTRACT
+F_MOVE F_RULE_A F_RULE_B F_RULE_C F_INSTALL F_TICK F_BONUS F_DRAIN F_ATTRACT F_POST F_LETTER F_COUNT F_SPARSE
 #else
-F_MAIN F_EXTRA F_MULTIBALL F_DRAIN F_BONUS F_TICK F_INSTALL F_RULE_C F_RULE_B F_RULE_A F_MOVE F_KEY
-F_FLIPPERS F_TWIN_RIGHT F_TWIN_LEFT F_TARGET F_SHOW F_BUMPER F_LAMP_OFF F_LAMP_ON F_ADD_SCORE
+F_MAIN F_POST F_EXTRA F_MULTIBALL F_DRAIN F_BONUS F_TICK F_INSTALL F_RULE_C F_RULE_B F_RULE_A F_MOVE F_KEY
+F_FLIPPERS F_TWIN_RIGHT F_TWIN_LEFT F_TARGET F_SHOW F_BUMPER F_LAMP_OFF F_LAMP_ON F_ADD_SCORE F_LETTER F_COUNT
+F_SPARSE
 #endif
