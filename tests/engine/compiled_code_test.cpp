@@ -8,7 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include "data/mz_image.h"
 #include "engine/derived_offset_maps.h"
 #include "engine/offset_matcher.h"
 #include "engine/program.h"
@@ -80,9 +79,12 @@ Score score(const DerivedTable& table) {
   return s;
 }
 
-// Layout 2 moves routines, drops one, adds one and reorders the globals;
+// Layout 2 moves routines, drops one, adds two and reorders the globals;
 // layout 3 shifts the globals, changes one operand and swaps the twins;
-// layout 4 does all of it at once.
+// layout 4 does all of it at once. In each, text_jack's address is where a
+// routine begins, and the code holds the offsets of Carnival's twin_left
+// (where layout 3 has twin_right) and attract (which layouts 2 and 4 drop)
+// as numbers.
 TEST(CompiledCodeTest, NoWrongRowAndNearlyEveryOffsetFound) {
   for (const CompiledTable& table : layouts()) ASSERT_FALSE(table.program.empty());
   for (const DerivedTable& table : derived()) {
