@@ -79,7 +79,7 @@ Score score(const DerivedTable& table) {
   return s;
 }
 
-// Layout 2 moves routines, drops one, adds two and reorders the globals;
+// Layout 2 moves routines, drops one, adds one and reorders the globals;
 // layout 3 shifts the globals, changes one operand and swaps the twins;
 // layout 4 does all of it at once. In each, text_jack's address is where a
 // routine begins, and the code holds the offsets of Carnival's twin_left
