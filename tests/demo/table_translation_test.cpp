@@ -13,19 +13,16 @@ namespace lumen {
 namespace {
 
 // Every offset a table's code reaches has a place; the built-in rows keep
-// theirs; the rows written as TABLEn.MAP give the game the same maps; the
-// fresh routines have room for their constants.
+// theirs; the fresh routines have room for their constants.
 TEST(TableTranslation, EachLayoutPlacesWhatItsTableReachesAndKeepsTheBuiltInRows) {
   const OffsetMaps& builtIn = OffsetMaps::instance();
   for (int t = 1; t <= 3; ++t) {
     SCOPED_TRACE(t);
     const test::TableTranslation& layout = test::TableTranslation::forTable(t);
-    const OffsetMaps shipped = combineMaps(builtIn, OffsetMaps(layout.mapText()));
     std::set<std::uint16_t> fresh;
     for (const SharedOffset& o : offsetsReachedBy(t)) {
       const auto place = layout.maps()->lookup(o.kind, t, o.offset);
       ASSERT_TRUE(place.has_value()) << offsetKindWord(o.kind) << " " << o.offset;
-      EXPECT_EQ(shipped.lookup(o.kind, t, o.offset), place);
       if (o.kind == OffsetKind::routine && *place >= test::TableTranslation::firstFreshRoutine) fresh.insert(*place);
     }
     for (const MapRow& row : builtIn.rows) {

@@ -134,7 +134,6 @@ TableTranslation::TableTranslation(int tableIndex, std::string_view ownRows) : t
   const std::vector<std::string> refused = contradictions(builtIn, ours, tableIndex);
   if (!refused.empty()) throw std::logic_error(tableName(tableIndex) + "'s demo layout contradicts " + refused.front());
   maps_ = std::make_shared<const OffsetMaps>(combineMaps(builtIn, ours));
-  mapText_ = std::move(text);
 }
 
 bool TableTranslation::looksUp(std::uint16_t x) const {
