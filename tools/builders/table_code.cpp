@@ -152,12 +152,10 @@ void addTableCode(TableBuilder& b) {
 
   // The shared routines one after another, the first called from the start
   // of the code segment.
-  std::vector<std::vector<std::uint8_t>> code;
   std::size_t size = 0;
   for (const auto& group : groups) {
-    std::vector<std::uint16_t> ignored;
-    code.push_back(sharedRoutine(b, group, 0, ignored));
-    size += code.back().size();
+    std::vector<std::uint16_t> relocated;
+    size += sharedRoutine(b, group, 0, relocated).size();
   }
   std::uint16_t place = freeRun(b, size);
   const std::vector<std::uint8_t> start{call, static_cast<std::uint8_t>(place - 3), static_cast<std::uint8_t>((place - 3) >> 8), ret};
