@@ -90,6 +90,8 @@ PostgresStore::PostgresStore(const std::string& conninfo) : connection_(PQconnec
     PQfinish(connection_);
     throw std::runtime_error("runs store: " + message);
   }
+  // The server's notices ("already exists, skipping") are not news.
+  PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
   try {
     run(connection_, "CREATE TABLE IF NOT EXISTS runs (tag TEXT PRIMARY KEY, digest TEXT NOT NULL UNIQUE,"
         " installation TEXT NOT NULL, tbl INTEGER NOT NULL, score BIGINT NOT NULL, name TEXT NOT NULL,"
