@@ -38,6 +38,7 @@ constexpr const char* usage =
     "  --idle-seconds N          a silent connection is closed after this (10)\n"
     "  --header-lines N          header lines of one request (64)\n"
     "  --request-memory BYTES    a request's line, headers and read buffer (32768)\n"
+    "  --body-memory BYTES       posted runs held at once, received or waiting (67108864)\n"
     "  --request-threads N       threads answering requests (4)\n";
 
 struct ServerOptions {
@@ -106,6 +107,7 @@ bool parseLimit(const std::string& name, const std::string& value, lumen::Servic
   if (name == "--peer-connections") return number(limits.connectionsPerPeer, 100000);
   if (name == "--header-lines") return number(limits.headerLines, 10000);
   if (name == "--request-memory") return number(limits.requestMemory, 16u << 20);
+  if (name == "--body-memory") return number(limits.bodyMemory, std::uint64_t{1} << 40);
   if (name == "--request-threads") return number(limits.requestThreads, 256);
   return false;
 }

@@ -45,6 +45,7 @@ const Answer notFound{404, "", "text/plain"};
 // One request's state, from its headers to its answer.
 struct Request {
   bool posting = false;
+  std::size_t held = 0;  // of the memory for bodies
   std::string authorization;
   std::string peer;
   std::string body;
@@ -196,6 +197,7 @@ class Service::Handlers {
 
   static void completed(void* self, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
     auto* handlers = static_cast<Handlers*>(self);
+    if (const auto* request = static_cast<Request*>(*state)) handlers->bodyBytes_ -= request->held;
     delete static_cast<Request*>(*state);
     *state = nullptr;
     --handlers->activeRequests_;
@@ -258,6 +260,12 @@ class Service::Handlers {
     request.peer = peerAddress(connection);
     if (!byPeer_.take(request.peer) || !byToken_.take(*token))
       return send(connection, jsonError(429, "too many runs at once; later"));
+    // The bodies being received or waiting for a replay share one budget.
+    if (bodyBytes_.fetch_add(size) + size > limits_.bodyMemory) {
+      bodyBytes_ -= size;
+      return send(connection, jsonError(503, "too many runs at once; later"));
+    }
+    request.held = size;
     request.posting = true;
     request.body.reserve(size);
     return MHD_YES;
@@ -280,7 +288,7 @@ class Service::Handlers {
       return send(connection, jsonError(503, "the store is not available"));
     }
     auto bytes = std::make_shared<Bytes>(request.body.begin(), request.body.end());
-    request.body = {};
+    request.body = std::string();
     std::unique_lock lock(request.mutex);
     const ReplayQueue::Taken taken = replays_.submit(
         run->run.digest, [this, run, bytes] { return replayAndStore(*run, *bytes); },
@@ -443,6 +451,7 @@ class Service::Handlers {
   ReplayQueue replays_;
   MHD_Daemon* daemon_ = nullptr;
   std::atomic<int> activeRequests_{0};
+  std::atomic<std::size_t> bodyBytes_{0};
 
   std::mutex countMutex_;
   std::atomic<std::int64_t> knownRuns_{0};

@@ -25,6 +25,7 @@ struct ServiceLimits {
   unsigned connections = 1000;        // open at once
   unsigned connectionsPerPeer = 16;   // open at once from one address
   std::size_t requestMemory = 32768;  // a request's line and headers, and its read buffer
+  std::size_t bodyMemory = std::size_t{64} << 20;  // posted runs held at once; more are answered 503
   std::size_t headerLines = 64;
   std::chrono::seconds requestTime{20};  // to send a whole request
   std::chrono::seconds idleTime{10};     // a connection that sends and reads nothing is closed

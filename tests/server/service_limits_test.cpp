@@ -160,6 +160,25 @@ TEST_F(ServiceLimitsTest, RequestsRefusedBeforeTheirBodyIsRead) {
   EXPECT_EQ(store.count(), 0);
 }
 
+TEST_F(ServiceLimitsTest, PostedBodiesShareOneMemoryBudget) {
+  ServiceConfig config;
+  config.limits.bodyMemory = 1000;
+  LocalService service(config, store, agreeing);
+  const std::string headers = "POST /v1/runs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+                              "\r\nContent-Length: 600\r\n\r\n";
+  auto holding = std::make_unique<RawClient>(portOf(service.base()));
+  holding->send(headers);
+  EXPECT_EQ(holding->read(std::chrono::milliseconds(200)), "");  // waits for its body
+  RawClient second(portOf(service.base()));
+  second.send(headers);
+  EXPECT_TRUE(second.read(std::chrono::seconds(2)).starts_with("HTTP/1.1 503"));
+  holding.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RawClient third(portOf(service.base()));
+  third.send(headers + std::string(600, 'j'));
+  EXPECT_TRUE(third.read(std::chrono::seconds(2)).starts_with("HTTP/1.1 400"));  // read, and not a recording
+}
+
 TEST(ServiceProgramLimits, AChunkedFloodLeavesTheMemoryLow) {
   TempDir storeFolder;
   ServerProcess server({"--store", storeFolder.path().string()});

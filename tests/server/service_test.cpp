@@ -11,6 +11,7 @@
 #include "postgres_cluster.h"
 #include "render/png.h"
 #include "server/postgres_store.h"
+#include "data/sha256.h"
 #include "server/requests.h"
 #include "server_process.h"
 
@@ -183,6 +184,24 @@ TEST(ServiceProgram, StopsOnSigtermWithNothingLost) {
   EXPECT_GE(taken.size(), 90u);
   // Every post was a run of its own: each one answered is a row (unverified, so without its recording).
   EXPECT_GE(kept.count(), static_cast<std::int64_t>(taken.size()));
+}
+
+TEST(ArtCatalogTest, APictureIsReadAgainOnlyWhenItChanges) {
+  TempDir folder;
+  const std::filesystem::path picture = folder / "ball.png";
+  writeBytes(picture, bytesOf("first"));
+  const auto written = std::filesystem::last_write_time(picture);
+  ArtCatalog catalog(folder.path());
+  const std::string first = catalog.describe("http://x");
+  EXPECT_THAT(first, HasSubstr(sha256Hex(bytesOf("first")) + " 5 ball.png http://x/v1/art/ball.png"));
+  // The same size and time: the digest known is kept, the file is not read.
+  writeBytes(picture, bytesOf("other"));
+  std::filesystem::last_write_time(picture, written);
+  EXPECT_EQ(catalog.describe("http://x"), first);
+  std::filesystem::last_write_time(picture, written + std::chrono::seconds(1));
+  EXPECT_THAT(catalog.describe("http://x"), HasSubstr(sha256Hex(bytesOf("other")) + " 5 ball.png"));
+  std::filesystem::remove(picture);
+  EXPECT_EQ(catalog.describe("http://x"), "version 1\nformat 1\n");
 }
 
 TEST_F(ServiceTest, LeaderboardInABrowser) {
