@@ -88,16 +88,6 @@ TEST_P(RunStoreTest, FindsByDigestAndKeepsNoBytesOfUnverifiedRuns) {
   EXPECT_FALSE(store->recording("u1"));
 }
 
-TEST(PostgresStoreTest, SurvivesARestartOfTheDatabase) {
-  PostgresCluster cluster;
-  ASSERT_FALSE(cluster.conninfo().empty()) << cluster.problem();
-  PostgresStore store(cluster.conninfo());
-  store.add(run("p1", 1, 10, true, 1), {1});
-  ASSERT_TRUE(cluster.restart());
-  EXPECT_TRUE(store.add(run("p2", 1, 20, true, 2), {2}).second);
-  EXPECT_EQ(store.count(), 2);
-}
-
 INSTANTIATE_TEST_SUITE_P(Stores, RunStoreTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& param) { return param.param; });
 

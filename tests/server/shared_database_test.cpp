@@ -96,6 +96,18 @@ TEST_F(SharedDatabase, TwoServicesStoreEachRunOnceAndShowOneLeaderboard) {
   EXPECT_EQ(store.best(1, 10).size(), 3u);
 }
 
+TEST_F(SharedDatabase, AStoreConnectsAgainAfterTheDatabaseRestarts) {
+  PostgresStore store(cluster.conninfo());
+  StoredRun run;
+  run.tag = run.digest = "before";
+  run.table = 1;
+  EXPECT_TRUE(store.add(run, {}).second);
+  ASSERT_TRUE(cluster.restart());
+  run.tag = run.digest = "after";
+  EXPECT_TRUE(store.add(run, {}).second);
+  EXPECT_EQ(store.count(), 2);
+}
+
 TEST_F(SharedDatabase, ARestartOfTheDatabaseLosesNothingThatWasAnswered) {
   std::vector<std::string> arguments = {"--postgres", cluster.conninfo()};
   arguments.insert(arguments.end(), noPostLimits.begin(), noPostLimits.end());
