@@ -1,5 +1,7 @@
 #pragma once
-// Runs in a PostgreSQL database, for a service that outgrows one machine.
+// Runs in a PostgreSQL database, for a service that outgrows one machine:
+// several services may share the database. A connection lost to a restart
+// of the database is made anew at the next command.
 #include <mutex>
 #include <string>
 
