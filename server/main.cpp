@@ -33,7 +33,7 @@ constexpr const char* usage =
     "  --peer-rate BURST/HOUR    runs one address may post (60/600)\n"
     "  --max-runs N              runs stored; more are answered 503 (1000000)\n"
     "  --connections N           connections open at once (1000)\n"
-    "  --peer-connections N      connections open at once from one address (16)\n"
+    "  --peer-connections N      connections open at once from one address (64)\n"
     "  --request-seconds N       time to send a whole request (20)\n"
     "  --idle-seconds N          a silent connection is closed after this (10)\n"
     "  --header-lines N          header lines of one request (64)\n"

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
@@ -58,6 +59,7 @@ std::string header(MHD_Connection* connection, const char* name) {
   return value ? value : "";
 }
 
+// The sender's address, as posts are counted against it.
 std::string peerAddress(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   if (!info || !info->client_addr) return "";
@@ -66,7 +68,10 @@ std::string peerAddress(MHD_Connection* connection) {
   if (address->sa_family == AF_INET) {
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
   } else if (address->sa_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    // One IPv6 network holds a /64 of addresses: it counts as one peer.
+    in6_addr network = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    std::fill(network.s6_addr + 8, network.s6_addr + 16, std::uint8_t{0});
+    inet_ntop(AF_INET6, &network, text, sizeof text);
   }
   return text;
 }
@@ -225,7 +230,16 @@ class Service::Handlers {
       *uploadSize = 0;
       return MHD_YES;
     }
-    if (request->ready) return send(connection, *request->ready);
+    {
+      // Taken only once the replay thread that set it has let go of the
+      // request: the request is deleted soon after its answer is sent.
+      std::unique_lock lock(request->mutex);
+      if (request->ready) {
+        const Answer ready = std::move(*request->ready);
+        lock.unlock();
+        return send(connection, ready);
+      }
+    }
     if (RequestDeadlines::Connection* watchedConnection = watched(connection)) deadlines_.received(watchedConnection);
     return finishPost(connection, *request);
   }

@@ -23,7 +23,7 @@ namespace lumen {
 
 struct ServiceLimits {
   unsigned connections = 1000;        // open at once
-  unsigned connectionsPerPeer = 16;   // open at once from one address
+  unsigned connectionsPerPeer = 64;   // open at once from one address (players behind one router share it)
   std::size_t requestMemory = 32768;  // a request's line and headers, and its read buffer
   std::size_t bodyMemory = std::size_t{64} << 20;  // posted runs held at once; more are answered 503
   std::size_t headerLines = 64;
