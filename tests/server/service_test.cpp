@@ -27,11 +27,14 @@ std::optional<HttpResponse> post(const std::string& base, const Bytes& body, con
   return httpPost(base + "/v1/runs", body, {"Authorization: Bearer " + token, "Content-Type: application/octet-stream"});
 }
 
-// A service that lets one sender post as often as it likes.
+// A service that lets one sender post as often as it likes, on as many
+// connections as it likes: connections its client has closed may count
+// against it a little longer.
 ServiceConfig withoutPostLimits() {
   ServiceConfig config;
   config.limits.postsPerToken = config.limits.postsPerPeer = {1e9, 1e9};
   config.limits.replayQueue = 1000;
+  config.limits.connectionsPerPeer = 1000;
   return config;
 }
 
@@ -159,7 +162,8 @@ TEST(ServiceOnPostgres, FiveHundredPostsFromEightClients) {
 
 TEST(ServiceProgram, StopsOnSigtermWithNothingLost) {
   TempDir storeFolder;
-  ServerProcess server({"--store", storeFolder.path().string(), "--token-rate", "1000/1000", "--peer-rate", "1000/1000"});
+  ServerProcess server({"--store", storeFolder.path().string(), "--token-rate", "1000/1000", "--peer-rate", "1000/1000",
+                        "--peer-connections", "1000"});
   ASSERT_TRUE(server.up());
   const std::string& base = server.base();
   // Four clients post until the service stops answering; SIGTERM comes in the middle.
@@ -184,6 +188,23 @@ TEST(ServiceProgram, StopsOnSigtermWithNothingLost) {
   EXPECT_GE(taken.size(), 90u);
   // Every post was a run of its own: each one answered is a row (unverified, so without its recording).
   EXPECT_GE(kept.count(), static_cast<std::int64_t>(taken.size()));
+}
+
+TEST(ServiceProgram, TheSystemdUnitIsValid) {
+  if (runCommand("command -v systemd-analyze >/dev/null") != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  TempDir folder;
+  const std::optional<Bytes> unit = readFile(sourceDir() / "server" / "tiltmania-server.service");
+  ASSERT_TRUE(unit);
+  std::string text(unit->begin(), unit->end());
+  const std::string installed = "/usr/local/bin/tiltmania-server";
+  for (std::size_t at; (at = text.find(installed)) != std::string::npos;)
+    text.replace(at, installed.size(), (binaryDir() / "server" / "tiltmania-server").string());
+  writeBytes(folder / "tiltmania-server.service", bytesOf(text));
+  std::string output;
+  EXPECT_EQ(runCommand("systemd-analyze verify " + shellQuote((folder / "tiltmania-server.service").string()) + " 2>&1",
+                       &output),
+            0);
+  EXPECT_EQ(output, "");
 }
 
 TEST(ArtCatalogTest, APictureIsReadAgainOnlyWhenItChanges) {

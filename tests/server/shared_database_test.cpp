@@ -19,7 +19,7 @@ namespace lumen::test {
 namespace {
 
 const std::vector<std::string> noPostLimits = {"--token-rate", "100000/100000", "--peer-rate", "100000/100000",
-                                               "--replay-queue", "1000"};
+                                               "--replay-queue", "1000", "--peer-connections", "1000"};
 
 std::optional<HttpResponse> post(const std::string& base, const Bytes& body) {
   return httpPost(base + "/v1/runs", body,
