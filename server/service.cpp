@@ -306,7 +306,7 @@ class Service::Handlers {
     std::unique_lock lock(request.mutex);
     const ReplayQueue::Taken taken = replays_.submit(
         run->run.digest, [this, run, bytes] { return replayAndStore(*run, *bytes); },
-        [this, connection, &request](const RunOutcome& outcome, bool joined) {
+        [connection, &request](const RunOutcome& outcome, bool joined) {
           std::lock_guard answered(request.mutex);
           request.ready = runAnswer(outcome, joined);
           MHD_resume_connection(connection);
