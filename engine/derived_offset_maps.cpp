@@ -16,7 +16,7 @@ namespace {
 
 // Changes whenever the matcher finds more or other rows, so that maps kept by
 // an older version are derived again.
-constexpr std::string_view matcherVersion = "1";
+constexpr std::string_view matcherVersion = "2";
 
 }  // namespace
 

@@ -43,6 +43,9 @@ void BallMotion::subStep() {
   if (e.D<0x2F2A>() == 255) {
     e.clearTeleport();
     e.trail().clear();
+    // The held ball's sub-step moves the table as well as the flippers:
+    // lifting is the first part of the one routine that moves them, so a
+    // nudge while the ball waits lifts the table and it settles again.
     nudge_.lift();
     flippers_.move();
   } else {
@@ -160,6 +163,8 @@ void BallMotion::bounce() {
   auto a = s16(-n);
   const auto threshold = word(e.at<0x689E>());
   const auto ratioLimit = static_cast<std::uint16_t>(word(e.at<0x68A0>()));
+  // The ratio test is worked in words: 16 t keeps its low 16 bits (a
+  // tangent past 2047 wraps) before the division.
   const auto ratio = static_cast<std::uint16_t>(std::abs(s16(s16(16 * t) / a)));
   if (a >= threshold || ratio >= ratioLimit) {
     a = 0;
@@ -192,7 +197,9 @@ void BallMotion::bounce() {
   const std::int32_t sExchange = divide(r, h);
   spin = s16(spin - divide(r, k));
   e.setDW<0x2EDE>(u16(spin));
-  const std::int32_t l = static_cast<std::int32_t>(static_cast<std::uint32_t>(sExchange + t) << 11) / 2049;
+  // S + t is a speed, summed in 16 bits like the others; its shift by 11
+  // fits the 32 bits of the division.
+  const std::int32_t l = s16(sExchange + t) * 2048 / 2049;
 
   // 8: back to table coordinates.
   const std::int32_t cc = cosine(angle), ss = sine(angle);
@@ -308,9 +315,8 @@ void BallMotion::switchLevel() {
 
 void BallMotion::zonesAndContacts() {
   Engine& e = engine_;
-  const bool tilted = e.D<0x2311>() == 255;
   const std::uint8_t lift = e.D<0x2316>();
-  const std::uint16_t list = tilted ? (level() == 0 ? e.at<0x0EA3>() : e.at<0x0EC3>())
+  const std::uint16_t list = e.D<0x2311>() == 255 ? (level() == 0 ? e.at<0x0EA3>() : e.at<0x0EC3>())
                                     : (level() == 0 ? e.at<0x0D9B>() : e.at<0x0E29>());
   const auto zone = findBox(list, 10, 0, u16(e.DW<0x2EE0>() + 8), u16(e.DW<0x2EE2>() + lift + 8));
   if (!zone) {
@@ -321,7 +327,8 @@ void BallMotion::zonesAndContacts() {
     e.setDW<0x3318>(e.DW<0x3316>());
   }
 
-  if (tilted || (e.DW<0x2EF0>() == 0 && e.DW<0x2EF2>() == 0)) return;
+  // The contacts read the tilt anew: a zone routine may just have tilted.
+  if (e.D<0x2311>() == 255 || (e.DW<0x2EF0>() == 0 && e.DW<0x2EF2>() == 0)) return;
   const std::uint16_t x = e.DW<0x2EF0>();
   const std::uint16_t y = u16(e.DW<0x2EF2>() + lift);
   e.setDW<0x2EF0>(0);

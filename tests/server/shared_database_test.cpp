@@ -21,9 +21,12 @@ namespace {
 const std::vector<std::string> noPostLimits = {"--token-rate", "100000/100000", "--peer-rate", "100000/100000",
                                                "--replay-queue", "1000", "--peer-connections", "1000"};
 
-std::optional<HttpResponse> post(const std::string& base, const Bytes& body) {
+// Each run from an installation of its own.
+std::optional<HttpResponse> post(const std::string& base, const Bytes& body, std::size_t installation) {
+  char token[65];
+  std::snprintf(token, sizeof token, "%064zx", installation);
   return httpPost(base + "/v1/runs", body,
-                  {"Authorization: Bearer " + std::string(64, 'f'), "Content-Type: application/octet-stream"});
+                  {"Authorization: Bearer " + std::string(token), "Content-Type: application/octet-stream"});
 }
 
 // A game on the demo's first table that drains ball after ball, its length
@@ -77,8 +80,8 @@ TEST_F(SharedDatabase, TwoServicesStoreEachRunOnceAndShowOneLeaderboard) {
     clients.emplace_back([&] {
       for (std::size_t i = next++; i < runs.size(); i = next++) {
         std::optional<HttpResponse> a, b;
-        std::thread other([&] { b = post(second.base(), runs[i]); });
-        a = post(first.base(), runs[i]);
+        std::thread other([&] { b = post(second.base(), runs[i], i); });
+        a = post(first.base(), runs[i], i);
         other.join();
         if (!a || !b || a->status != 200 || b->status != 200) ++failures;
         if (a && b) verified += jsonField(a->body, "status") == "verified" || jsonField(b->body, "status") == "verified";
@@ -122,7 +125,8 @@ TEST_F(SharedDatabase, ARestartOfTheDatabaseLosesNothingThatWasAnswered) {
       for (int i = next++; i < runs; i = next++) {
         bool taken = false;
         for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
-          const auto answer = post(server.base(), sampleRun(static_cast<std::uint64_t>(i) + 1).serialize());
+          const auto answer =
+              post(server.base(), sampleRun(static_cast<std::uint64_t>(i) + 1).serialize(), static_cast<std::size_t>(i));
           taken = answer && answer->status == 200;
           if (!taken) {
             ++retried;
