@@ -64,12 +64,21 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   buildLamps();
   for (int level = 0; level < 2; ++level) {
     // The share of covering pixels in the 5 x 5 square around each pixel:
-    // counted along rows, then down the columns.
-    std::vector<int> rows(static_cast<std::size_t>(tableWidth * tableRows), 0);
+    // counted along rows, then down the columns; each mask byte read once.
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(tableWidth * tableRows), 0);
+    for (std::int32_t y = 0; y < tableRows; ++y) {
+      for (std::int32_t x = 0; x < tableWidth; x += 8) {
+        const std::uint8_t byte = coverByte(level, x, y);
+        for (std::int32_t k = 0; k < 8; ++k) bits[static_cast<std::size_t>(y * tableWidth + x + k)] = (byte >> (7 - k)) & 1;
+      }
+    }
+    std::vector<int> rows(bits.size(), 0);
     for (std::int32_t y = 0; y < tableRows; ++y) {
       for (std::int32_t x = 0; x < tableWidth; ++x) {
         int count = 0;
-        for (std::int32_t cx = std::max(0, x - 2); cx <= std::min(tableWidth - 1, x + 2); ++cx) count += covered(level, cx, y);
+        for (std::int32_t cx = std::max(0, x - 2); cx <= std::min(tableWidth - 1, x + 2); ++cx) {
+          count += bits[static_cast<std::size_t>(y * tableWidth + cx)];
+        }
         rows[static_cast<std::size_t>(y * tableWidth + x)] = count;
       }
     }
@@ -268,11 +277,14 @@ void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
   }
 }
 
-bool TableScreen::covered(int level, std::int32_t x, std::int32_t y) const {
+std::uint8_t TableScreen::coverByte(int level, std::int32_t x, std::int32_t y) const {
   Flow& engine = *flow_;
   const std::uint16_t cover = level != 0 ? 24448 : 256;
-  const std::uint8_t bits = engine.farByte(engine.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
-  return ((bits >> (7 - x % 8)) & 1) != 0;
+  return engine.farByte(engine.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
+}
+
+bool TableScreen::covered(int level, std::int32_t x, std::int32_t y) const {
+  return ((coverByte(level, x, y) >> (7 - x % 8)) & 1) != 0;
 }
 
 std::array<bool, 256> TableScreen::litLamps() const {

@@ -130,6 +130,8 @@ class TableScreen {
   // Whether the table hides the ball at table pixel (x, y), on the raised
   // level (1) or the floor (0).
   bool covered(int level, std::int32_t x, std::int32_t y) const;
+  // The byte of that cover mask that holds pixel (x, y).
+  std::uint8_t coverByte(int level, std::int32_t x, std::int32_t y) const;
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
   void drawDisplay(PaletteFrame& frame) const;
 
