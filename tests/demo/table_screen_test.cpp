@@ -334,6 +334,60 @@ TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {
   EXPECT_EQ(table->table().dataSegment(), data);
 }
 
+// F7 while paused cycles the colour lists' overrides: at full value, halved,
+// none. Once the player has ended the table, its colours fade as
+// c x level / 256 with the level 2 lower each frame, and the screen ends
+// when the level runs out.
+TEST_F(DemoScreen, PaletteVariantsAndTheClosingFade) {
+  auto table = screen(ScreenMode::normal);
+  table->step();
+  Flow& flow = table->table();
+  flow.D<0x3713>() = 0;
+  flow.D<0x338A>() = 0;
+  flow.D<0x33CE>() = 0;
+  const auto press = [&table](int code) {
+    table->key(code, true);
+    table->key(code, false);
+  };
+  press(45);  // P
+  table->step();
+  ASSERT_EQ(flow.pauseState(), 1);
+  const std::uint16_t entry = flow.dataWord(flow.at<0x12BD>());  // the first colour list
+  const std::uint8_t first = flow.dataByte(entry);
+  ASSERT_GE(flow.dataByte(static_cast<std::uint16_t>(entry + 1)), 3);
+  const Palette own = table->colours();
+  const struct {
+    int variant;
+    int divisor;  // 0: the table's own colours
+  } cases[] = {{1, 1}, {2, 2}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    press(20);  // F7
+    const Palette colours = table->colours();
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto value = static_cast<std::uint8_t>(flow.dataByte(static_cast<std::uint16_t>(entry + 2 + k)) & 63);
+      const std::size_t at = 3 * std::size_t{first} + k;
+      EXPECT_EQ(colours[at], c.divisor == 0 ? own[at] : widenVgaComponent(static_cast<std::uint8_t>(value / c.divisor)));
+    }
+  }
+  press(13);  // escape asks whether to end the table
+  table->step();
+  press(54);  // Y
+  table->step();
+  ASSERT_TRUE(flow.stopped());
+  Palette wide{};
+  widenVgaPalette(flow.palette(), wide);
+  int frames = 0;
+  for (int level = 256; level > 0; level -= 2, ++frames) {
+    ASSERT_FALSE(table->ended()) << level;
+    const Palette colours = table->colours();
+    for (std::size_t i = 0; i < colours.size(); i += 37) ASSERT_EQ(colours[i], wide[i] * level / 256) << level << " " << i;
+    table->step();
+  }
+  EXPECT_TRUE(table->ended());
+  EXPECT_EQ(frames, 128);
+}
+
 // The question whether to send a one-player game online, asked when the
 // name entry ends: only Y or N going down answer it, and the frame after
 // the answer is skipped; a game of two players is never asked.
