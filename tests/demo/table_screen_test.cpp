@@ -388,6 +388,21 @@ TEST_F(DemoScreen, PaletteVariantsAndTheClosingFade) {
   EXPECT_EQ(frames, 128);
 }
 
+// A damaged flipper record whose box and frame count would take some 47 MB
+// of masks is not taken (nor any after it); the demo's own are.
+TEST_F(DemoScreen, FlipperShapesStayWithinTheirMemory) {
+  HeadlessTable table(program(), test::readBytes(dir_ / "TABLE1.MOD"), defaultStart(0, 7));
+  table.start();
+  Engine& engine = table.engine();
+  Bytes picture = readTableLayout(program(), "TABLE1.PRG", 0).picture;
+  EXPECT_EQ(FlipperShapes(engine, picture).shapes().size(), 2u);
+  const auto record = engine.at<0x6950>();
+  engine.setDataWord(static_cast<std::uint16_t>(record + 6), 120);   // 240 bytes a row
+  engine.setDataWord(static_cast<std::uint16_t>(record + 8), 96);    // rows
+  engine.setDataWord(static_cast<std::uint16_t>(record + 32), 254);  // the last frame
+  EXPECT_TRUE(FlipperShapes(engine, picture).shapes().empty());
+}
+
 // The question whether to send a one-player game online, asked when the
 // name entry ends: only Y or N going down answer it, and the frame after
 // the answer is skipped; a game of two players is never asked.
