@@ -15,6 +15,18 @@
 namespace lumen {
 namespace {
 
+// A game with its ball in play, as the table's rules leave it after the
+// launch, then paused with P; `table` is a table screen or a runner.
+template <class Table>
+void pauseAGame(Table& table, Engine& engine) {
+  engine.D<0x3713>() = 0;
+  engine.D<0x338A>() = 0;
+  engine.D<0x33CE>() = 0;
+  table.key(45, true);
+  table.key(45, false);
+  table.step();
+}
+
 class DemoScreen : public testing::Test {
  protected:
   DemoScreen() { test::writeDemoFolder(dir_.path()); }
@@ -290,12 +302,7 @@ TEST_F(DemoScreen, LampsLightThePlayfieldFromThreeQuartersOfTheirColour) {
   }
   // F7 while paused: every lamp lit whatever its colour, then none.
   table->step();
-  flow.D<0x3713>() = 0;
-  flow.D<0x338A>() = 0;
-  flow.D<0x33CE>() = 0;
-  table->key(45, true);
-  table->key(45, false);
-  table->step();
+  pauseAGame(*table, flow);
   ASSERT_EQ(flow.pauseState(), 1);
   for (const auto& [value, lit] : {std::pair{0, true}, std::pair{e, false}}) {
     SCOPED_TRACE(lit);
@@ -342,16 +349,12 @@ TEST_F(DemoScreen, PaletteVariantsAndTheClosingFade) {
   auto table = screen(ScreenMode::normal);
   table->step();
   Flow& flow = table->table();
-  flow.D<0x3713>() = 0;
-  flow.D<0x338A>() = 0;
-  flow.D<0x33CE>() = 0;
+  pauseAGame(*table, flow);
+  ASSERT_EQ(flow.pauseState(), 1);
   const auto press = [&table](int code) {
     table->key(code, true);
     table->key(code, false);
   };
-  press(45);  // P
-  table->step();
-  ASSERT_EQ(flow.pauseState(), 1);
   const std::uint16_t entry = flow.dataWord(flow.at<0x12BD>());  // the first colour list
   const std::uint8_t first = flow.dataByte(entry);
   ASSERT_GE(flow.dataByte(static_cast<std::uint16_t>(entry + 1)), 3);
@@ -429,12 +432,7 @@ TEST_F(DemoScreen, TheOnlineQuestionTakesOnlyYOrN) {
     runner.step();
     // A game, paused so that the display's own routines leave its handler
     // word alone; the name entry's end is then played by hand.
-    engine.D<0x3713>() = 0;
-    engine.D<0x338A>() = 0;
-    engine.D<0x33CE>() = 0;
-    runner.key(45, true);
-    runner.key(45, false);
-    runner.step();
+    pauseAGame(runner, engine);
     ASSERT_EQ(engine.pauseState(), 1);
     engine.D<0x3716>() = c.players;
     const std::uint16_t handler = engine.DW<0x33E7>();
@@ -463,14 +461,8 @@ TEST_F(DemoScreen, PauseMenuOptions) {
   auto table = screen(ScreenMode::normal);
   table->step();
   Flow& flow = table->table();
-  // A game with its ball in play, as the table's rules leave it after the launch.
-  flow.D<0x3713>() = 0;
-  flow.D<0x338A>() = 0;
-  flow.D<0x33CE>() = 0;
   constexpr int p = 45, a = 30, s = 48;
-  table->key(p, true);
-  table->key(p, false);
-  table->step();
+  pauseAGame(*table, flow);
   ASSERT_EQ(flow.pauseState(), 1);
   EXPECT_FALSE(table->takeSettingsChanged());
   // Two seconds of nothing, then the first of the pause messages.
