@@ -44,11 +44,10 @@ std::optional<int> unpackGameFiles(const std::filesystem::path& userFolder, cons
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   int written = 0;
-  for (const ZipEntry& entry : readZip(archive)) {
-    if (!isSafeEntryName(entry.name)) continue;
-    const std::optional<std::string_view> name = gameFileName(entry.name);
-    if (!name) continue;
-    const std::filesystem::path path = folder / *name;
+  // Nothing else in the archive is even unpacked.
+  const auto wanted = [](std::string_view name) { return isSafeEntryName(name) && gameFileName(name); };
+  for (const ZipEntry& entry : readZip(archive, wanted)) {
+    const std::filesystem::path path = folder / *gameFileName(entry.name);
     if (error || !writeFileAtomically(path, entry.bytes)) {
       logError("cannot write " + pathText(path));
       return std::nullopt;
