@@ -84,8 +84,8 @@ bool offerGameFiles(const std::filesystem::path& userFolder, const std::function
   while (!finished) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (stoppedBecause.empty() && elapsed > deadline) stoppedBecause = "the download took too long";
-    const PromptEvent event =
-        progress ? progress(std::chrono::duration<double>(elapsed).count(), !stoppedBecause.empty()) : PromptEvent::none;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    const PromptEvent event = progress ? progress(seconds, !stoppedBecause.empty()) : PromptEvent::none;
     if (event != PromptEvent::none && stoppedBecause.empty()) stoppedBecause = "cancelled";
     quit = quit || event == PromptEvent::quit;
     stop = !stoppedBecause.empty();
