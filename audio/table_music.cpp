@@ -69,4 +69,23 @@ void TableMusic::apply(std::uint32_t word) {
   lastPublished_ = pack();
 }
 
+std::uint32_t TableMusic::playerPart(std::uint32_t word) const {
+  const std::uint32_t table = pack();
+  // The player takes a waiting request and then plays on from it; it never
+  // makes one.
+  std::uint32_t position = table & (MusicWord::positionBits | MusicWord::requestBit);
+  if ((word & MusicWord::requestBit) == 0) position = word & MusicWord::positionBits;
+  // Each position jump counts the loops down by one, and bit 7 alone (128)
+  // goes to 0; a song whose last repeat played (1 to 0) takes the fallback
+  // priority. Endless songs (0) stay endless.
+  const std::uint32_t before = (table & MusicWord::loopsBits) >> 8;
+  std::uint32_t loops = (word & MusicWord::loopsBits) >> 8;
+  const std::uint32_t lowest = before >= 128 ? 128 : 1;
+  if (loops != 0 && !(loops <= before && loops >= lowest)) loops = before;
+  std::uint32_t priority = table & MusicWord::priorityBits;
+  const std::uint32_t fallback = static_cast<std::uint32_t>(engine_.D<0x230C>()) << 16;
+  if (loops == 0 && before >= 1 && before < 128 && (word & MusicWord::priorityBits) == fallback) priority = fallback;
+  return position | loops << 8 | priority | (table & (MusicWord::returnBits | MusicWord::musicOffBit));
+}
+
 }  // namespace lumen

@@ -41,6 +41,12 @@ class TableMusic : public SoundDriver, public Conductor {
   void apply(std::uint32_t word);
   // The word as the player left it.
   std::uint32_t shared() const { return word_.load(); }
+  // Of a recorded word, only what the module player can have changed since
+  // the table last published: the request taken, the position it plays, the
+  // loops counted down and, after the last repeat, the fallback priority.
+  // The rest (return position, music off, a request still waiting, loops or
+  // priority the player cannot reach) is the table's own, as it stands.
+  std::uint32_t playerPart(std::uint32_t word) const;
 
  private:
   Engine& engine_;

@@ -160,6 +160,8 @@ void BallMotion::bounce() {
   auto a = s16(-n);
   const auto threshold = word(e.at<0x689E>());
   const auto ratioLimit = static_cast<std::uint16_t>(word(e.at<0x68A0>()));
+  // The ratio test is worked in words: 16 t keeps its low 16 bits (a
+  // tangent past 2047 wraps) before the division.
   const auto ratio = static_cast<std::uint16_t>(std::abs(s16(s16(16 * t) / a)));
   if (a >= threshold || ratio >= ratioLimit) {
     a = 0;
@@ -192,7 +194,9 @@ void BallMotion::bounce() {
   const std::int32_t sExchange = divide(r, h);
   spin = s16(spin - divide(r, k));
   e.setDW<0x2EDE>(u16(spin));
-  const std::int32_t l = static_cast<std::int32_t>(static_cast<std::uint32_t>(sExchange + t) << 11) / 2049;
+  // S + t is a speed, summed in 16 bits like the others; its shift by 11
+  // fits the 32 bits of the division.
+  const std::int32_t l = s16(sExchange + t) * 2048 / 2049;
 
   // 8: back to table coordinates.
   const std::int32_t cc = cosine(angle), ss = sine(angle);

@@ -34,12 +34,14 @@ class BallMotion : public BallPhysics {
   // run).
   void subStep();
 
- private:
-  // The probe ring against the wall mask; true when the ball touches a wall
-  // whose material point lies inside the table.
+  // The steps of a sub-step, each on its own for the checks of their
+  // arithmetic. The probe ring against the wall mask: true when the ball
+  // touches a wall whose material point lies inside the table.
   bool probe();
   void bounce();
   void move();
+
+ private:
   void kickerScore();
   void slope();
   void switchLevel();

@@ -4,6 +4,7 @@
 // as a recording is, and stepped frame by frame. Owners' tools, tests and
 // the score service drive it to see what a table does with given keys.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -28,10 +29,12 @@ class HeadlessTable {
   // Runs `frames` frame steps. Before each step the key events of `events`
   // due at it are delivered; with `playback` the music states of the
   // recording decide the music, as when a recording plays.
-  void run(std::span<const RecordingEvent> events, std::uint32_t frames, const Recording* playback = nullptr);
+  // `afterStep`, when given, is asked after each step whether to go on.
+  void run(std::span<const RecordingEvent> events, std::uint32_t frames, const Recording* playback = nullptr,
+           const std::function<bool()>& afterStep = {});
   // Plays a recording from its start to its last frame (or until the table
-  // has ended): its keys and its music states.
-  void play(const Recording& recording);
+  // has ended, or `afterStep` says stop): its keys and its music states.
+  void play(const Recording& recording, const std::function<bool()>& afterStep = {});
   // A key code (1 to 55) going down or up, as the table screen passes it on.
   void key(int code, bool down) { runner_.key(code, down); }
 

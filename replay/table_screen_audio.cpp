@@ -39,7 +39,8 @@ void TableScreenAudio::syncMusic(std::uint32_t frame, const Recording* playback,
     const auto& events = playback->events;
     for (; musicCursor_ < events.size() && events[musicCursor_].frame <= frame; ++musicCursor_) {
       const RecordingEvent& event = events[musicCursor_];
-      if (event.kind == RecordingEvent::musicWord && event.frame == frame) music_.apply(event.value);
+      if (event.kind != RecordingEvent::musicWord || event.frame != frame) continue;
+      music_.apply(playerStatesOnly_ ? music_.playerPart(event.value) : event.value);
     }
   } else {
     music_.apply(music_.shared());

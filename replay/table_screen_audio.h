@@ -33,6 +33,10 @@ class TableScreenAudio {
   // screen, else from the player, and appends a changed state to
   // `recording` while its first game has not ended.
   void syncMusic(std::uint32_t frame, const Recording* playback, Recording& recording);
+  // Played-back music states then change only what the module player could
+  // have changed (see TableMusic::playerPart): for judging recordings that
+  // may have been made up.
+  void takeOnlyPlayerStates() { playerStatesOnly_ = true; }
   // After the table's routines ran, after each key or option, and once when
   // the screen is built.
   void publish() { music_.publish(); }
@@ -54,6 +58,7 @@ class TableScreenAudio {
   TableMusic music_;
   std::size_t musicCursor_ = 0;
   int fadeLevel_ = 256;
+  bool playerStatesOnly_ = false;
   std::atomic<bool> muted_{false};
 };
 

@@ -80,6 +80,8 @@ PostgresStore::PostgresStore(const std::string& conninfo) : connection_(PQconnec
         " verified BOOLEAN NOT NULL, status TEXT NOT NULL, posted BIGINT NOT NULL, recording BYTEA NOT NULL)",
         {});
     run(connection_, "CREATE INDEX IF NOT EXISTS runs_best ON runs (tbl, verified, score DESC, posted)", {});
+    run(connection_,
+        "CREATE INDEX IF NOT EXISTS runs_installation ON runs (tbl, verified, installation, score DESC, posted)", {});
   } catch (...) {
     PQfinish(connection_);
     throw;
@@ -121,7 +123,10 @@ std::vector<StoredRun> PostgresStore::best(std::int32_t table, std::int32_t coun
   p.text(std::to_string(count));
   const Result result = run(connection_,
                             (std::string("SELECT ") + runColumns +
-                             " FROM runs WHERE tbl = $1 AND verified ORDER BY score DESC, posted, tag LIMIT $2")
+                             " FROM (SELECT " + runColumns +
+                             ", ROW_NUMBER() OVER (PARTITION BY installation ORDER BY score DESC, posted, tag) AS nth"
+                             " FROM runs WHERE tbl = $1 AND verified) AS ranked WHERE nth = 1"
+                             " ORDER BY score DESC, posted, tag LIMIT $2")
                                 .c_str(),
                             std::move(p));
   std::vector<StoredRun> runs;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/sha256.h"
+#include "server/run_identity.h"
 
 namespace lumen {
 namespace {
@@ -37,7 +38,7 @@ std::variant<PostedRun, Refusal> readPostedRun(std::string_view authorization, s
     score = score * 10 + digit;
   }
   PostedRun posted;
-  posted.run.digest = sha256Hex(body);
+  posted.run.digest = gameDigest(*recording);
   posted.run.tag = posted.run.digest.substr(0, 16);
   posted.run.installation = sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(token->data()), token->size()));
   posted.run.table = recording->table + 1;

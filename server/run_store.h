@@ -12,7 +12,7 @@ namespace lumen {
 
 struct StoredRun {
   std::string tag;     // names the run in answers and links
-  std::string digest;  // SHA-256 of the recording: the same bytes are one run
+  std::string digest;  // the game it plays (gameDigest): one game is one run
   std::string installation;  // SHA-256 of the sender's token, never the token
   std::int32_t table = 0;    // 1 to 4
   std::int64_t score = 0;
@@ -25,10 +25,11 @@ struct StoredRun {
 class RunStore {
  public:
   virtual ~RunStore() = default;
-  // Stores the run unless one with the same digest is there; returns the run
+  // Stores the run unless one of the same game (digest) is there; returns the run
   // as stored (the earlier one for a repeat) and whether it was new.
   virtual std::pair<StoredRun, bool> add(const StoredRun& run, const Bytes& recording) = 0;
-  // The best verified runs of a table, highest score first, earliest first among equals.
+  // The best verified runs of a table, one per installation (its best),
+  // highest score first, earliest first among equals.
   virtual std::vector<StoredRun> best(std::int32_t table, std::int32_t count) = 0;
   virtual std::optional<Bytes> recording(const std::string& tag) = 0;
   virtual std::int64_t count() = 0;

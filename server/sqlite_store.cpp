@@ -78,7 +78,8 @@ SqliteStore::SqliteStore(const std::filesystem::path& folder) {
       "CREATE TABLE IF NOT EXISTS runs (tag TEXT PRIMARY KEY, digest TEXT NOT NULL UNIQUE, installation TEXT NOT NULL,"
       " tbl INTEGER NOT NULL, score INTEGER NOT NULL, name TEXT NOT NULL, verified INTEGER NOT NULL,"
       " status TEXT NOT NULL, posted INTEGER NOT NULL, recording BLOB NOT NULL);"
-      "CREATE INDEX IF NOT EXISTS runs_best ON runs (tbl, verified, score DESC, posted);";
+      "CREATE INDEX IF NOT EXISTS runs_best ON runs (tbl, verified, score DESC, posted);"
+      "CREATE INDEX IF NOT EXISTS runs_installation ON runs (tbl, verified, installation, score DESC, posted);";
   char* error = nullptr;
   if (sqlite3_exec(db_, schema, nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string message = error ? error : "cannot make the table";
@@ -116,7 +117,10 @@ std::pair<StoredRun, bool> SqliteStore::add(const StoredRun& run, const Bytes& r
 std::vector<StoredRun> SqliteStore::best(std::int32_t table, std::int32_t count) {
   std::lock_guard lock(mutex_);
   Statement query(db_, (std::string("SELECT ") + runColumns +
-                        " FROM runs WHERE tbl = ? AND verified = 1 ORDER BY score DESC, posted, tag LIMIT ?")
+                        " FROM (SELECT " + runColumns +
+                        ", ROW_NUMBER() OVER (PARTITION BY installation ORDER BY score DESC, posted, tag) AS nth"
+                        " FROM runs WHERE tbl = ? AND verified = 1) WHERE nth = 1"
+                        " ORDER BY score DESC, posted, tag LIMIT ?")
                            .c_str());
   query.number(1, table);
   query.number(2, count);

@@ -10,5 +10,8 @@ cache=build-sanitize/CMakeCache.txt
 if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$cache"; then
   rm -rf "$cache" build-sanitize/CMakeFiles
 fi
+# Line tables are all a sanitizer's report needs, and cost less to build
+# than full debugging information.
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_PREFIX_PATH="$1" \
-  -DLUMEN_SANITIZE=ON -DLUMEN_FUZZ=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DLUMEN_SANITIZE=ON -DLUMEN_FUZZ=ON >/dev/null

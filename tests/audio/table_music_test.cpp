@@ -368,6 +368,84 @@ TEST(TableMusicTest, RecordedMusicStatesReplayTheSameTableWithoutADevice) {
   EXPECT_EQ(replay.recording.events, live.recording.events);
 }
 
+TEST(TableMusicTest, PlayedBackStatesKeepOnlyWhatThePlayerCanChange) {
+  // The table's state before the word: position, request pending, loops,
+  // priority, return position, music off (as a word); D 230C is 2.
+  constexpr auto word = [](std::uint32_t position, bool request, std::uint32_t loops, std::uint32_t priority,
+                           std::uint32_t back, bool off) {
+    return position | (request ? 0x80u : 0u) | loops << 8 | priority << 16 | back << 24 | (off ? 0x80000000u : 0u);
+  };
+  const struct {
+    const char* what;
+    std::uint32_t table, recorded, taken;
+  } cases[] = {
+      {"a repeat counted down", word(4, false, 3, 5, 9, false), word(4, false, 2, 5, 9, false),
+       word(4, false, 2, 5, 9, false)},
+      {"the last repeat: back, with the fallback priority", word(4, false, 1, 5, 9, false),
+       word(9, false, 0, 2, 9, false), word(9, false, 0, 2, 9, false)},
+      {"several jumps in one frame", word(4, false, 6, 5, 9, false), word(4, false, 2, 5, 9, false),
+       word(4, false, 2, 5, 9, false)},
+      {"loops raised", word(4, false, 3, 5, 9, false), word(4, false, 7, 5, 9, false),
+       word(4, false, 3, 5, 9, false)},
+      {"loops 130 past 128", word(4, false, 130, 5, 9, false), word(4, false, 127, 5, 9, false),
+       word(4, false, 130, 5, 9, false)},
+      {"128 ends without the fallback", word(4, false, 128, 5, 9, false), word(4, false, 0, 2, 9, false),
+       word(4, false, 0, 5, 9, false)},
+      {"an endless song counted", word(4, false, 0, 5, 9, false), word(4, false, 3, 5, 9, false),
+       word(4, false, 0, 5, 9, false)},
+      {"priority raised", word(4, false, 3, 5, 9, false), word(4, false, 3, 200, 9, false),
+       word(4, false, 3, 5, 9, false)},
+      {"return position and music off", word(4, false, 3, 5, 9, false), word(4, false, 3, 5, 0x55, true),
+       word(4, false, 3, 5, 9, false)},
+      {"a request made up", word(4, false, 0, 5, 9, false), word(6, true, 0, 5, 9, false),
+       word(4, false, 0, 5, 9, false)},
+      {"a waiting request moved", word(4, true, 0, 5, 9, false), word(6, true, 0, 5, 9, false),
+       word(4, true, 0, 5, 9, false)},
+      {"a request taken and played on", word(4, true, 2, 5, 9, false), word(5, false, 1, 5, 9, false),
+       word(5, false, 1, 5, 9, false)},
+  };
+  for (const auto& c : cases) {
+    MusicTable t;
+    TableMusic& music = t.audio.music();
+    music.apply(c.table);
+    t.D(0x230C) = 2;
+    EXPECT_EQ(music.playerPart(c.recorded), c.taken) << c.what;
+  }
+}
+
+TEST(TableMusicTest, HonestStatesPassWhenOnlyThePlayersAreTaken) {
+  const auto rules = [](MusicTable& t) {
+    if (t.frame == 1) t.engine.playSong(backgroundSong);
+    if (t.frame % 13 == 5 && t.D(0x3389) == 0) t.engine.playSong(t.frame % 2 ? jingleThrice : jingleThenEndless);
+    if (t.D(0x338E) == 255) {
+      t.D(0x3389) = 0;
+      t.engine.playSong(backgroundSong);
+    }
+    if (t.frame == 70 || t.frame == 95) t.engine.toggleMusic();
+  };
+  const auto snapshot = [](MusicTable& t) {
+    return std::array<std::uint8_t, 6>{t.D(0x230A), t.D(0x230D), t.D(0x231A), t.D(0x3389), t.D(0x338E), t.D(0x338F)};
+  };
+  MusicTable live;
+  std::vector<std::array<std::uint8_t, 6>> seen;
+  for (int i = 0; i < 160; ++i) {
+    live.step([&] { rules(live); });
+    seen.push_back(snapshot(live));
+  }
+  ASSERT_GE(live.passes(jingleA), 3);
+
+  MusicTable replay;
+  replay.device = false;
+  replay.audio.takeOnlyPlayerStates();
+  replay.playback = &live.recording;
+  std::vector<std::array<std::uint8_t, 6>> replayed;
+  for (int i = 0; i < 160; ++i) {
+    replay.step([&] { rules(replay); });
+    replayed.push_back(snapshot(replay));
+  }
+  EXPECT_EQ(replayed, seen);
+}
+
 TEST(TableMusicTest, MusicStatesAreRecordedOnlyUntilTheFirstGameEnds) {
   MusicTable t;
   t.step([&] { t.engine.playSong(backgroundSong); });

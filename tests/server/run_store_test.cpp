@@ -1,5 +1,5 @@
-// The two stores keep the same promises: a run once per recording, the best
-// verified runs in order, the recording back by its tag.
+// The two stores keep the same promises: a run once per game, the best
+// verified run of each installation in order, the recording back by its tag.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,11 +11,12 @@
 namespace lumen::test {
 namespace {
 
-StoredRun run(std::string tag, std::int32_t table, std::int64_t score, bool verified, std::int64_t postedAt) {
+StoredRun run(std::string tag, std::int32_t table, std::int64_t score, bool verified, std::int64_t postedAt,
+              char installation = 'e') {
   StoredRun r;
   r.tag = tag;
   r.digest = tag + std::string(64 - tag.size(), '0');
-  r.installation = std::string(64, 'e');
+  r.installation = std::string(64, installation);
   r.table = table;
   r.score = score;
   r.name = "N" + tag.substr(0, 2);
@@ -65,17 +66,32 @@ TEST_P(RunStoreTest, KeepsEachRecordingOnce) {
 }
 
 TEST_P(RunStoreTest, BestVerifiedRunsOfATable) {
-  store->add(run("r1", 1, 300, true, 5), {1});
-  store->add(run("r2", 1, 900, false, 5), {2});  // not verified: not shown
-  store->add(run("r3", 1, 300, true, 4), {3});   // same score, earlier
-  store->add(run("r4", 2, 800, true, 5), {4});   // another table
-  store->add(run("r5", 1, 1234567890123, true, 6), {5});
+  store->add(run("r1", 1, 300, true, 5, '1'), {1});
+  store->add(run("r2", 1, 900, false, 5, '2'), {2});  // not verified: not shown
+  store->add(run("r3", 1, 300, true, 4, '3'), {3});   // same score, earlier
+  store->add(run("r4", 2, 800, true, 5, '4'), {4});   // another table
+  store->add(run("r5", 1, 1234567890123, true, 6, '5'), {5});
   std::vector<std::string> tags;
   for (const StoredRun& r : store->best(1, 10)) tags.push_back(r.tag);
   EXPECT_EQ(tags, (std::vector<std::string>{"r5", "r3", "r1"}));
   EXPECT_EQ(store->best(1, 1).front().score, 1234567890123);
   EXPECT_EQ(store->best(1, 1).front().name, "Nr5");
   EXPECT_TRUE(store->best(3, 10).empty());
+}
+
+TEST_P(RunStoreTest, OneBestRunPerInstallation) {
+  store->add(run("a1", 1, 500, true, 5, 'a'), {1});
+  store->add(run("a2", 1, 700, true, 6, 'a'), {2});
+  store->add(run("a3", 1, 700, true, 4, 'a'), {3});   // as high, earlier: the one shown
+  store->add(run("a4", 1, 9000, false, 4, 'a'), {4});  // not verified: does not count
+  store->add(run("a5", 2, 100, true, 4, 'a'), {5});   // its best on another table
+  store->add(run("b1", 1, 600, true, 5, 'b'), {6});
+  store->add(run("b2", 1, 100, true, 5, 'b'), {7});
+  std::vector<std::string> tags;
+  for (const StoredRun& r : store->best(1, 10)) tags.push_back(r.tag);
+  EXPECT_EQ(tags, (std::vector<std::string>{"a3", "b1"}));
+  EXPECT_EQ(store->best(1, 1).size(), 1u);
+  EXPECT_EQ(store->best(2, 10).front().tag, "a5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RunStoreTest, ::testing::Values("sqlite", "postgres"),

@@ -199,7 +199,11 @@ TEST(ServiceProgram, StopsOnSigtermWithNothingLost) {
 TEST_F(ServiceTest, LeaderboardInABrowser) {
   LocalService service({}, store, verifier);
   const std::pair<const char*, std::uint64_t> runs[] = {{"ACE", 987654}, {"BOB", 123456}, {"CAT", 555}};
-  for (const auto& [name, score] : runs) ASSERT_EQ(post(service.base(), sampleRun(score, name).serialize())->status, 200);
+  // From three installations: the leaderboard shows one run of each.
+  for (const auto& [name, score] : runs) {
+    const std::string token(64, static_cast<char>(name[0] - 'A' + 'a'));
+    ASSERT_EQ(post(service.base(), sampleRun(score, name).serialize(), token)->status, 200);
+  }
   ASSERT_EQ(post(service.base(), sampleRun(42, "TJ", 1).serialize())->status, 200);
   TempDir profile;
   const std::string browser = "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-background-networking "
