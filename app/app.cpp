@@ -169,9 +169,10 @@ bool App::findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::p
   if (folder || options_.dataDir || perUserFolder_.empty() || letters_.empty()) return true;
   const bool taken = offerGameFiles(
       perUserFolder_, [&prompts] { return prompts.askYesNo({"YOU LEGALLY OWN", "TILTMANIA", "TO PLAY LUMEN?"}); },
-      [&prompts](double seconds) {
-        prompts.dropEvents();
-        prompts.showBusy(seconds, "DOWNLOADING GAME FILES", {});
+      [&prompts](double seconds, bool stopping) {
+        const PromptEvent event = prompts.pollEvents();
+        prompts.showBusy(seconds, "DOWNLOADING GAME FILES", stopping ? "STOPPING" : "");
+        return event;
       });
   if (!taken) return false;
   folder = locateGameFolder(options_.dataDir, perUserFolder_);

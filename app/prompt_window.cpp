@@ -95,11 +95,6 @@ PromptEvent PromptWindow::pollEvents() {
   return result;
 }
 
-void PromptWindow::dropEvents() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-}
-
 void PromptWindow::present() {
   int width = 0, height = 0;
   window_.sizeInPixels(width, height);

@@ -39,9 +39,6 @@ class PromptWindow final : public PromptScreens {
   bool askYesNo(const std::vector<std::string>& lines) override;
   void showBusy(double seconds, std::string_view title, std::string_view second) override;
   PromptEvent pollEvents() override;
-  // Empties the event queue without acting on anything: nothing stops the
-  // game-files fetch.
-  void dropEvents();
   // Whether the player closed the window while a question was asked (which
   // answered it NO).
   bool quitAsked() const { return quitAsked_; }

@@ -144,11 +144,6 @@ TEST_F(PromptWindowTest, BusyScreenShowsTheSpinnerAndEventsAreReported) {
   quit.type = SDL_EVENT_QUIT;
   ASSERT_TRUE(SDL_PushEvent(&quit));
   EXPECT_EQ(prompts_.pollEvents(), PromptEvent::quit) << "a quit wins over Escape";
-
-  test::pressKey(windowId_, "Escape");
-  SDL_Delay(200);
-  prompts_.dropEvents();
-  EXPECT_EQ(prompts_.pollEvents(), PromptEvent::none);
 }
 
 }  // namespace
