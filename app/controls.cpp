@@ -51,6 +51,14 @@ std::optional<PadControl> padControl(std::string_view name) {
   if (axis == SDL_GAMEPAD_AXIS_LEFT_TRIGGER || axis == SDL_GAMEPAD_AXIS_RIGHT_TRIGGER) {
     return PadControl{PadControl::trigger, axis, 0};
   }
+  // The face buttons go by where they sit, whatever their letters.
+  constexpr std::pair<const char*, SDL_GamepadButton> faces[] = {{"south", SDL_GAMEPAD_BUTTON_SOUTH},
+                                                                 {"east", SDL_GAMEPAD_BUTTON_EAST},
+                                                                 {"west", SDL_GAMEPAD_BUTTON_WEST},
+                                                                 {"north", SDL_GAMEPAD_BUTTON_NORTH}};
+  for (const auto& [faceName, face] : faces) {
+    if (text == faceName) return PadControl{PadControl::button, face, 0};
+  }
   const SDL_GamepadButton button = SDL_GetGamepadButtonFromString(text.c_str());
   if (button != SDL_GAMEPAD_BUTTON_INVALID) return PadControl{PadControl::button, button, 0};
   return std::nullopt;

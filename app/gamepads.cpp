@@ -75,7 +75,9 @@ bool Gamepads::handle(const SDL_Event& event, PadContext context, const Press& p
     case SDL_EVENT_GAMEPAD_REMOVED: {
       // What the pad held is let go, so nothing stays pressed.
       if (Pad* pad = find(event.gdevice.which)) {
-        for (const Held& held : pad->held) press(held.code, false);
+        for (const Held& held : pad->held) {
+          if (held.code != 0) press(held.code, false);
+        }
         pad->held.clear();
       }
       close(event.gdevice.which);
