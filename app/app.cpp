@@ -109,6 +109,7 @@ bool App::init() {
   letters_ = loadPromptLetters(options_.hdDir, installedSet, baseFolder());
   PromptWindow prompts(window_, *renderer_, frame_, letters_,
                        [this](const SDL_Event& event) { handleWindowEvent(event); });
+  prompts.setGamepads(gamepads_.get());
   // Without a per-user folder nothing could be put in place or remembered:
   // nothing is asked.
   PromptScreens* screens = letters_.empty() || perUserFolder_.empty() ? nullptr : &prompts;
@@ -139,6 +140,8 @@ bool App::init() {
     running_ = false;
     return true;
   }
+  // Pads plugged in before the start whose news the questions' waits let go.
+  gamepads_->openConnected();
   // What the questions drew is not left on the screen.
   frame_ = PaletteFrame(frame_.width(), frame_.height());
   // 16. Replacement pictures and the ball trail: remembered, the options override.

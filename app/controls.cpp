@@ -16,7 +16,7 @@ namespace {
 constexpr std::array<const char*, actionCount> actionNames = {
     "left-flipper", "right-flipper", "plunger",    "nudge",       "start",     "pause",
     "menu-up",      "menu-down",     "menu-left",  "menu-right",  "menu-choose", "menu-back",
-    "menu-page",    "table-1",       "table-2",    "table-3",     "table-4",
+    "menu-page",    "table-1",       "table-2",    "table-3",     "table-4",   "menu-options",
 };
 
 constexpr const char* fileName = "controls.txt";
@@ -67,7 +67,7 @@ std::optional<PadControl> padControl(std::string_view name) {
 }  // namespace
 
 int gameCode(Action action) {
-  constexpr std::array<int, actionCount> codes = {1, 2, 8, 7, 12, 45, 9, 8, 10, 11, 12, 13, 7, 14, 15, 16, 17};
+  constexpr std::array<int, actionCount> codes = {1, 2, 8, 7, 12, 45, 9, 8, 10, 11, 12, 13, 7, 14, 15, 16, 17, 18};
   return codes[static_cast<std::size_t>(action)];
 }
 
@@ -86,7 +86,11 @@ std::string Controls::defaultText() {
          "# A line names all the controls of its action; an action without a line\n"
          "# keeps these defaults. Keys not named here keep their own meaning.\n"
          "# The menu actions (menu-..., table-...) are the pad's in the menus, the\n"
-         "# pause and the questions (menu-choose answers yes, menu-back no).\n"
+         "# pause and the questions: in the chooser table-1 to table-4 open a table,\n"
+         "# menu-options the options page, menu-choose is Enter, menu-page Space and\n"
+         "# menu-back Escape; while paused menu-choose resumes, menu-back asks to\n"
+         "# leave, menu-left, menu-right and menu-page change the angle, the scrolling\n"
+         "# and the music; a question is answered yes by menu-choose, no by menu-back.\n"
          "# rumble = 0 to 100 (percent); 0 switches the rumble off.\n"
          "\n"
          "left-flipper = Left Shift, pad:leftshoulder, pad:lefttrigger\n"
@@ -106,6 +110,7 @@ std::string Controls::defaultText() {
          "table-2 = pad:rightshoulder\n"
          "table-3 = pad:lefttrigger\n"
          "table-4 = pad:righttrigger\n"
+         "menu-options = pad:back\n"
          "rumble = 100\n";
 }
 

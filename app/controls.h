@@ -33,8 +33,9 @@ enum class Action {
   table2,
   table3,
   table4,
+  menuOptions,
 };
-inline constexpr int actionCount = static_cast<int>(Action::table4) + 1;
+inline constexpr int actionCount = static_cast<int>(Action::menuOptions) + 1;
 
 // One control of a gamepad: a button, a trigger pulled past half way, a
 // stick pushed past half way in one direction, or the left stick flicked
@@ -69,8 +70,8 @@ class Controls {
   static Controls load(const std::filesystem::path& perUserFolder);
 
   const Binding& binding(Action action) const { return bindings_[static_cast<std::size_t>(action)]; }
-  // The key code a keyboard key gives: a key named for a game action gives
-  // that action's code, any other key its own (keyCode).
+  // The key code a keyboard key gives: a key named for an action gives that
+  // action's code, any other key its own (keyCode).
   int keyboardCode(SDL_Keycode key) const;
   // Rumble strength, 0 (off) to 100 percent.
   int rumble() const { return rumble_; }

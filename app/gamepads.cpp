@@ -58,6 +58,13 @@ void Gamepads::open(SDL_JoystickID id) {
   if (lead_ == 0) lead_ = id;
 }
 
+void Gamepads::openConnected() {
+  int count = 0;
+  SDL_JoystickID* ids = SDL_GetGamepads(&count);
+  for (int i = 0; i < count; ++i) open(ids[i]);
+  SDL_free(ids);
+}
+
 void Gamepads::close(SDL_JoystickID id) {
   const auto found = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& pad) { return pad.id == id; });
   if (found == pads_.end()) return;
@@ -171,7 +178,7 @@ int Gamepads::codeFor(const PadControl& control, PadContext context) const {
     case PadContext::table:
       return firstAction(Action::leftFlipper, Action::pause);
     case PadContext::menu:
-      if (const int code = firstAction(Action::menuUp, Action::table4)) return code;
+      if (const int code = firstAction(Action::menuUp, Action::menuOptions)) return code;
       return bound(Action::start) ? gameCode(Action::start) : 0;
     case PadContext::paused:
       return firstOf(pausedCodes);

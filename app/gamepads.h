@@ -38,6 +38,8 @@ class Gamepads {
   // A gamepad's event (plugged in, pulled out, button, axis): true when it
   // was one; each key code going down or up is handed to `press`.
   bool handle(const SDL_Event& event, PadContext context, const Press& press);
+  // Opens the pads plugged in that are not open yet.
+  void openConnected();
   // Starts a rumble pulse on the leading pad (scaled by the controls'
   // strength) and updates the motors; `now` in milliseconds.
   void rumble(const RumblePulse& pulse, std::uint64_t now);

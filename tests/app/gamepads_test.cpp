@@ -60,6 +60,7 @@ TEST_F(GamepadsTest, ControlsGiveTheKeyCodesOfTheirContext) {
       {"east in the menu", PadContext::menu, button(SDL_GAMEPAD_BUTTON_EAST), 13},
       {"start in the menu", PadContext::menu, button(SDL_GAMEPAD_BUTTON_START), 12},
       {"right shoulder in the menu", PadContext::menu, button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER), 15},
+      {"back in the menu", PadContext::menu, button(SDL_GAMEPAD_BUTTON_BACK), 18},
       {"east while paused", PadContext::paused, button(SDL_GAMEPAD_BUTTON_EAST), 13},
       {"south while paused", PadContext::paused, button(SDL_GAMEPAD_BUTTON_SOUTH), 45},
       {"south in a question", PadContext::question, button(SDL_GAMEPAD_BUTTON_SOUTH), 54},
