@@ -27,6 +27,8 @@ class GamepadGame : public test::DemoGameWindow {
   Keys play(const std::filesystem::path& home, const std::function<void()>& script) {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    // The test display has no window manager to keep the focus on the game.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     Options options;
     options.dataDir = demo_.path();
     options.table = 1;

@@ -87,6 +87,8 @@ TEST_F(PromptWindowTest, KeysAnswerTheQuestion) {
 }
 
 TEST_F(PromptWindowTest, APadAnswersSouthYesAndEastNo) {
+  // The test display has no window manager to keep the focus on the window.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
   {
     Gamepads pads;
