@@ -19,8 +19,6 @@ namespace pulses {
 inline constexpr RumblePulse flipper{0x3000, 0x6000, 60};
 inline constexpr RumblePulse nudge{0x9000, 0x4000, 140};
 inline constexpr RumblePulse plunger{0x7000, 0x7000, 120};
-inline constexpr RumblePulse hit{0x4000, 0x8000, 80};
-inline constexpr RumblePulse tilt{0xFFFF, 0xFFFF, 600};
 }  // namespace pulses
 
 class PulseMixer {
