@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/app_clock.h"
-#include "app/key_codes.h"
 #include "app/x_errors.h"
 #include "base/data_error.h"
 #include "base/error_box.h"
@@ -83,6 +82,7 @@ bool App::init() {
     logInfo("this system gives no per-user folder; settings, high scores and switches are not saved");
   }
   shaderFolder_ = baseFolder() / "shaders";
+  gamepads_ = std::make_unique<Gamepads>(Controls::load(perUserFolder_));
   // 4. The picture-set and release questions, answered in the background.
   startOnlineQueries();
   // 5. The window, 320 by 240 times the scale.
@@ -109,6 +109,7 @@ bool App::init() {
   letters_ = loadPromptLetters(options_.hdDir, installedSet, baseFolder());
   PromptWindow prompts(window_, *renderer_, frame_, letters_,
                        [this](const SDL_Event& event) { handleWindowEvent(event); });
+  prompts.setGamepads(gamepads_.get());
   // Without a per-user folder nothing could be put in place or remembered:
   // nothing is asked.
   PromptScreens* screens = letters_.empty() || perUserFolder_.empty() ? nullptr : &prompts;
@@ -139,6 +140,8 @@ bool App::init() {
     running_ = false;
     return true;
   }
+  // Pads plugged in before the start whose news the questions' waits let go.
+  gamepads_->openConnected();
   // What the questions drew is not left on the screen.
   frame_ = PaletteFrame(frame_.width(), frame_.height());
   // 16. Replacement pictures and the ball trail: remembered, the options override.
@@ -253,6 +256,11 @@ void App::loop() {
         playRecording(event.drop.data);
         continue;
       }
+      if (gamepads_->handle(event, padContext(), [this, &event](int code, bool down) {
+            handleCode(code, down, event.common.timestamp);
+          })) {
+        continue;
+      }
       handleKey(event);
     }
     const std::int64_t now = steadyNanoseconds();
@@ -274,10 +282,16 @@ void App::loop() {
                 statNumber(updateMs_ / statFrames_, 4) + " ms, draw " + statNumber(drawMs_ / statFrames_, 4) +
                 " ms, waiting for the screen " + statNumber(waitMs_ / statFrames_, 4) + " ms, longest frame " +
                 statNumber(longestMs_, 5) + " ms");
+        if (statInputs_ > 0) {
+          logInfo("stats: input to the table's step " + statNumber(inputMs_ / statInputs_, 4) + " ms, longest " +
+                  statNumber(longestInputMs_, 5) + " ms, " + std::to_string(statInputs_) + " inputs");
+        }
         updateMs_ = drawMs_ = waitMs_ = longestMs_ = frameSeconds_ = 0;
-        statFrames_ = 0;
+        inputMs_ = longestInputMs_ = 0;
+        statFrames_ = statInputs_ = 0;
       }
     }
+    gamepads_->updateRumble(SDL_GetTicks());
     sinceShaderCheck += d;
     if (sinceShaderCheck > 1) {
       renderer_->reloadShaders();
@@ -296,6 +310,7 @@ void App::shutdown() {
   audio_.close();
   table_.reset();
   intro_.reset();
+  gamepads_.reset();
   // The renderer's textures and programs go while their context is there.
   renderer_.reset();
   window_.close();
@@ -316,6 +331,13 @@ void App::update(double seconds) {
       continue;
     }
     if (!table_) continue;
+    if (inputStamp_ != 0) {
+      const double ms = (SDL_GetTicksNS() - inputStamp_) / 1e6;
+      inputStamp_ = 0;
+      inputMs_ += ms;
+      longestInputMs_ = std::max(longestInputMs_, ms);
+      ++statInputs_;
+    }
     if (!stepTable()) return;
     if (table_->ended()) {
       leaveTable();
@@ -404,7 +426,10 @@ void App::handleKey(const SDL_Event& event) {
     setTrail(!trail_);
     return;
   }
-  const int code = keyCode(event.key.key);
+  handleCode(gamepads_->controls().keyboardCode(event.key.key), down, event.key.timestamp);
+}
+
+void App::handleCode(int code, bool down, std::uint64_t stamp) {
   if (code != 0 && intro_) intro_->key(code, down);
   if (code == 0 || !table_) return;
   if (playing_) {
@@ -413,7 +438,26 @@ void App::handleKey(const SDL_Event& event) {
     return;
   }
   if (down && table_->startsNewGame(code)) newGame();
-  if (table_) table_->key(code, down);
+  if (!table_) return;
+  rumbleFor(code, down);
+  table_->key(code, down);
+  if (inputStamp_ == 0) inputStamp_ = stamp != 0 ? stamp : SDL_GetTicksNS();
+}
+
+PadContext App::padContext() {
+  if (!table_ || playing_) return PadContext::menu;
+  const int pause = table_->table().pauseState();
+  if (pause == 2 || table_->questionShown()) return PadContext::question;
+  return pause == 1 ? PadContext::paused : PadContext::table;
+}
+
+void App::rumbleFor(int code, bool down) {
+  // Only what moves something on a live table shakes the pad.
+  if (table_->table().pauseState() != 0 || table_->questionShown()) return;
+  const std::uint64_t now = SDL_GetTicks();
+  if (down && code >= 1 && code <= 6) gamepads_->rumble(pulses::flipper, now);
+  if (down && code == 7) gamepads_->rumble(pulses::nudge, now);
+  if (!down && code == 8) gamepads_->rumble(pulses::plunger, now);
 }
 
 }  // namespace lumen

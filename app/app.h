@@ -12,6 +12,7 @@
 
 #include <SDL3/SDL_events.h>
 
+#include "app/gamepads.h"
 #include "app/options.h"
 #include "app/prompt_window.h"
 #include "app/window.h"
@@ -52,6 +53,13 @@ class App {
   // the player declined (the game ends).
   bool findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::path>& folder);
   void handleKey(const SDL_Event& event);
+  // A key code from the keyboard or a pad going down or up; `stamp` is the
+  // event's time (SDL's nanoseconds).
+  void handleCode(int code, bool down, std::uint64_t stamp);
+  // What the pads' menu controls mean now.
+  PadContext padContext();
+  // A short rumble on the leading pad for what the key does at the table.
+  void rumbleFor(int code, bool down);
   void setCrt(bool on);
   void setHd(bool on);
   void setTrail(bool on);
@@ -135,6 +143,11 @@ class App {
   int leftRepeatWidth_ = 0;
   int leftRepeatHeight_ = 0;
   double accumulator_ = 0.0;
+  // The gamepads and the player's controls; made once SDL runs.
+  std::unique_ptr<Gamepads> gamepads_;
+  // The time of the first key handed to the table since its last step (0:
+  // none), for the latency figure of --stats.
+  std::uint64_t inputStamp_ = 0;
   // The menu, while it is the current screen.
   std::unique_ptr<IntroScreen> intro_;
   // The open table, its number and its files' bytes for new games.
@@ -167,6 +180,8 @@ class App {
   // --stats
   double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;
   int statFrames_ = 0;
+  double inputMs_ = 0, longestInputMs_ = 0;
+  int statInputs_ = 0;
 };
 
 }  // namespace lumen

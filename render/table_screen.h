@@ -86,6 +86,8 @@ class TableScreen {
   bool gameFinished() const { return runner_.gameFinished(); }
   void setPlayback(const Recording* playback) { runner_.setPlayback(playback); }
   bool sendOnline() const { return runner_.sendOnline(); }
+  // The question whether to send the game online is on the display.
+  bool questionShown() const { return runner_.questionShown(); }
   // The cheat, slow motion, balls and view of the table now, for the start
   // of the next game on it.
   void carryExtras(Recording& start) const;

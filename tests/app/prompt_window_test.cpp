@@ -12,6 +12,7 @@
 #include "render/gl_functions.h"
 #include "render/prompt_pictures.h"
 #include "support/test_support.h"
+#include "support/virtual_pad.h"
 #include "support/x_session.h"
 
 namespace lumen {
@@ -83,6 +84,30 @@ TEST_F(PromptWindowTest, KeysAnswerTheQuestion) {
   EXPECT_TRUE(std::any_of(passedOn_.begin(), passedOn_.end(),
                           [](const SDL_Event& e) { return e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_F3; }))
       << "keys the question does not take go to the window's handling";
+}
+
+TEST_F(PromptWindowTest, APadAnswersSouthYesAndEastNo) {
+  // The test display has no window manager to keep the focus on the window.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+  {
+    Gamepads pads;
+    prompts_.setGamepads(&pads);
+    test::VirtualPad pad;
+    for (const auto& [button, yes] : {std::pair{SDL_GAMEPAD_BUTTON_SOUTH, true}, {SDL_GAMEPAD_BUTTON_EAST, false}}) {
+      std::thread presser([&pad, button] {
+        std::this_thread::sleep_for(200ms);
+        pad.button(button, true);
+        std::this_thread::sleep_for(100ms);
+        pad.button(button, false);
+      });
+      EXPECT_EQ(prompts_.askYesNo({"SAY YES", "OR NO?"}), yes);
+      presser.join();
+    }
+    EXPECT_EQ(pads.count(), 1u);
+    prompts_.setGamepads(nullptr);
+  }
+  SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
 }
 
 TEST_F(PromptWindowTest, TheQuestionIsOnTheScreenWhileItWaits) {
