@@ -205,6 +205,7 @@ void App::openIntro(int start) {
   std::optional<Bytes> music = readFile(start < 0 ? gameFiles_->introMusic() : gameFiles_->menuMusic());
   if (!program || !music) throw DataError("cannot read INTRO.PRG or its music");
   intro_ = std::make_unique<IntroScreen>(*program, *music, settings_, highScores_, start);
+  intro_->setLeftRepeat(leftRepeatWidth_, leftRepeatHeight_);
   setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
   logDebug(start < 0 ? std::string("opened the intro") : "opened the chooser for table " + std::to_string(start + 1));
   if (menuMusicByHand()) return;
@@ -325,10 +326,10 @@ void App::update(double seconds) {
 
 void App::draw(double seconds) {
   palette_.fill(0);
+  const bool pictures = renderer_->loadedPictures() != 0 && renderer_->picturesEnabled();
   bool artShown = false;
   if (table_) {
     setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
-    const bool pictures = renderer_->loadedPictures() != 0 && renderer_->picturesEnabled();
     art_.fileFlippers = fileFlippers_;
     art_.trail = trail_;
     table_->render(frame_, palette_, pictures ? &art_ : nullptr);
@@ -339,7 +340,8 @@ void App::draw(double seconds) {
     }
   } else if (intro_) {
     setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
-    intro_->paint(frame_, palette_);
+    intro_->paint(frame_, palette_, pictures ? &art_ : nullptr);
+    artShown = pictures;
   }
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;

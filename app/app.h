@@ -136,6 +136,10 @@ class App {
   ArtFrame art_;
   // The flippers whose sprites came from picture files.
   std::uint8_t fileFlippers_ = 0;
+  // The size of the picture that repeats down the tall chooser's left panel
+  // (0 by 0 when it is not loaded), handed to each intro screen.
+  int leftRepeatWidth_ = 0;
+  int leftRepeatHeight_ = 0;
   double accumulator_ = 0.0;
   // The menu, while it is the current screen.
   std::unique_ptr<IntroScreen> intro_;

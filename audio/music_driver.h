@@ -143,6 +143,7 @@ class MusicDriver : public SoundDriver {
   void playRow();
   void playCell(Voice& voice, std::uint8_t instrument, std::uint8_t note, std::uint8_t effect, std::uint8_t parameter);
   void runTickEffect(Voice& voice);
+  // With `out` null, the voices only move on, as if heard.
   void mix(float* out, std::int32_t frames);
   void renderLocked(float* out, std::int32_t frames);
 
@@ -171,7 +172,6 @@ class MusicDriver : public SoundDriver {
   double samplesToTick = 0;
   double renderCarry = 0;
   std::mutex lock;
-  std::vector<float> scratch;
 };
 
 }  // namespace lumen

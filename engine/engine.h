@@ -141,6 +141,9 @@ class Engine : public Program {
   bool ballShown() const { return ballShown_; }
   bool takeNewBallPosition() { return std::exchange(newBallPosition_, false); }
   std::uint16_t flipperFrame(int n) const { return flipperFrames_[static_cast<std::size_t>(n)]; }
+  // Flipper n's drawn frame (record word +44) becomes the frame it now
+  // takes (+30), telling the flipper callback when it changed.
+  void updateFlipperFrame(int n);
   int angle() const { return angle_; }
   const std::array<std::uint8_t, 768>& palette() const { return palette_; }
   std::array<std::uint8_t, 768>& palette() { return palette_; }
@@ -213,7 +216,6 @@ class Engine : public Program {
   void codeKeys();
   void scrollStep();
   void ballView();
-  void updateFlipperFrame(int n);
   void ballSteps();
   void attractMainStep();
   void attractSecondStep();

@@ -139,6 +139,28 @@ std::span<const std::uint16_t> ProgramCode::jumpTable(std::uint16_t offset) cons
   return it->second;
 }
 
+// A compiled switch checks its value before it jumps through the table:
+// "cmp reg, n" then "ja" (n + 1 entries) or "jae" / "jnb" (n entries). The
+// table then holds exactly that many words, wherever it lies.
+std::optional<int> ProgramCode::switchBound(const Piece& piece, std::uint32_t jump) const {
+  constexpr std::uint32_t lookBack = 6;
+  for (std::uint32_t k = jump; k-- > 1 && jump - k <= lookBack;) {
+    const X86Instruction& compare = instructions_[piece.firstInstruction + k - 1];
+    const X86Instruction& branch = instructions_[piece.firstInstruction + k];
+    const bool comparesWithConstant = compare.immediate && (compare.opcode == 0x3C || compare.opcode == 0x3D ||
+                                      ((compare.opcode == 0x80 || compare.opcode == 0x81 || compare.opcode == 0x83) &&
+                                       compare.reg == 7));
+    if (compare.twoByte || !comparesWithConstant || branch.twoByte || branch.flow != X86Flow::branch) continue;
+    // A byte of 0x83 is sign-extended: above 0x7F it is no count.
+    const std::uint32_t limit = fieldValue(bytes_, compare, compare.immediate);
+    if (limit >= 256 || (compare.opcode == 0x83 && limit >= 0x80)) return std::nullopt;
+    if (branch.opcode == 0x77) return static_cast<int>(limit) + 1;
+    if (branch.opcode == 0x73) return static_cast<int>(limit);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void ProgramCode::noteTargets(std::vector<bool>& entries, std::vector<bool>& notCode) {
   jumpTables_.clear();
   // Pieces that begin where a routine is known to begin are read right: a
@@ -174,9 +196,11 @@ void ProgramCode::noteTargets(std::vector<bool>& entries, std::vector<bool>& not
       const std::uint32_t table = fieldValue(bytes_, ins, ins.displacement);
       std::vector<std::uint16_t>& targets = jumpTables_[static_cast<std::uint16_t>(table)];
       targets.clear();
+      const std::optional<int> bound = switchBound(piece, k);
+      const int count = bound.value_or(256);
       std::uint32_t lowest = segmentBytes;
       std::uint32_t at = table;
-      for (int n = 0; n < 256 && at + 2 <= bytes_.size() && at < lowest; ++n, at += 2) {
+      for (int n = 0; n < count && at + 2 <= bytes_.size() && (at < lowest || lowest < table); ++n, at += 2) {
         if (at != table && entries[at]) break;
         const std::uint32_t word = bytes_[at] | (bytes_[at + 1] << 8);
         if (word >= bytes_.size() || !takes(word)) break;
@@ -193,6 +217,23 @@ void ProgramCode::noteTargets(std::vector<bool>& entries, std::vector<bool>& not
 
 namespace {
 
+// The words that paired instructions load as values, when they may name a
+// routine or a place in the data: not relocated (a segment value), and not
+// the same in both programs. A number that stayed the same says nothing of
+// where anything moved: it may be a plain constant that happens to equal a
+// routine's offset, and a routine that stayed in place is paired by the
+// code around it.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> movedNumber(const ProgramCode& a, const ProgramCode& b,
+                                                                     const X86Instruction& x, const X86Instruction& y) {
+  if (!x.loadsImmediateWord() || a.relocated(x.offset + x.immediate.at) || b.relocated(y.offset + y.immediate.at)) {
+    return std::nullopt;
+  }
+  const auto from = static_cast<std::uint16_t>(fieldValue(a.bytes(), x, x.immediate));
+  const auto to = static_cast<std::uint16_t>(fieldValue(b.bytes(), y, y.immediate));
+  if (from == to) return std::nullopt;
+  return std::pair(from, to);
+}
+
 // Pairs the pieces of two programs. A pair is strong when it stands on its
 // own (the only piece of its shape in both programs) or was reached from a
 // strong pair through a call, jump or routine pointer; a pair reached through
@@ -203,7 +244,7 @@ class PiecePairing {
  public:
   PiecePairing(const ProgramCode& a, const ProgramCode& b)
       : a_(a), b_(b), partnerA_(a.pieces().size(), -1), partnerB_(b.pieces().size(), -1),
-        strong_(a.pieces().size(), false), contestedA_(a.pieces().size(), false),
+        strong_(a.pieces().size(), false), byNumber_(a.pieces().size(), false), contestedA_(a.pieces().size(), false),
         contestedB_(b.pieces().size(), false) {}
 
   void pair() {
@@ -218,6 +259,9 @@ class PiecePairing {
   // Carnival's pieces paired only because their shape was left to one piece
   // of each program.
   const std::vector<std::size_t>& late() const { return late_; }
+  // True when Carnival's piece i is paired only because a number loaded in
+  // a paired piece equals where it begins, in both programs.
+  bool pairedByNumber(std::size_t i) const { return partnerA_[i] >= 0 && byNumber_[i]; }
 
   // Unpairs the pair of Carnival's piece i for good, and pairs again what
   // the remaining pairs reach.
@@ -283,16 +327,17 @@ class PiecePairing {
     for (std::uint32_t k = 0; k < pa[ui].instructionCount && partnerA_[ui] == j; ++k) {
       const X86Instruction& x = a_.instructions()[pa[ui].firstInstruction + k];
       const X86Instruction& y = b_.instructions()[pb[uj].firstInstruction + k];
-      if (x.relative.size >= 2) propose(a_.pieceAt(x.target), b_.pieceAt(y.target), strong);
+      // Short jumps too: a compiled routine reaches its own pieces (the
+      // switch, the shared return) that way.
+      if (x.relative) propose(a_.pieceAt(x.target), b_.pieceAt(y.target), strong);
       if (x.segment == X86Segment::cs && x.displacement.size == 2 &&
           (x.flow == X86Flow::indirectJump || x.flow == X86Flow::indirectCall)) {
         const auto ta = a_.jumpTable(static_cast<std::uint16_t>(fieldValue(a_.bytes(), x, x.displacement)));
         const auto tb = b_.jumpTable(static_cast<std::uint16_t>(fieldValue(b_.bytes(), y, y.displacement)));
         for (std::size_t n = 0; n < ta.size() && n < tb.size(); ++n) propose(a_.pieceAt(ta[n]), b_.pieceAt(tb[n]), strong);
       }
-      if (x.loadsImmediateWord() && !a_.relocated(x.offset + x.immediate.at)) {
-        propose(a_.pieceAt(static_cast<std::uint16_t>(fieldValue(a_.bytes(), x, x.immediate))),
-                b_.pieceAt(static_cast<std::uint16_t>(fieldValue(b_.bytes(), y, y.immediate))), strong);
+      if (const auto number = movedNumber(a_, b_, x, y)) {
+        propose(a_.pieceAt(number->first), b_.pieceAt(number->second), strong, true);
       }
     }
     if (partnerA_[ui] != j) return;
@@ -304,7 +349,8 @@ class PiecePairing {
     }
   }
 
-  void propose(int i, int j, bool strong) {
+  // `byNumber`: the evidence is a number that may name the piece.
+  void propose(int i, int j, bool strong, bool byNumber = false) {
     if (i < 0 || j < 0) return;
     const auto ui = static_cast<std::size_t>(i);
     const auto uj = static_cast<std::size_t>(j);
@@ -312,6 +358,9 @@ class PiecePairing {
     const auto& x = a_.pieces()[ui];
     if (!x.code || x.shape != b_.pieces()[uj].shape) return;
     if (partnerA_[ui] == j) {
+      // Only strong evidence of another kind confirms a pair that a number
+      // made: a neighbour may merely echo the number's own pair.
+      if (strong && !byNumber) byNumber_[ui] = false;
       if (strong && !strong_[ui]) {
         strong_[ui] = true;
         strongWork_.emplace_back(i, j);
@@ -333,6 +382,7 @@ class PiecePairing {
     partnerA_[ui] = j;
     partnerB_[uj] = i;
     strong_[ui] = strong;
+    byNumber_[ui] = byNumber;
     (strong ? strongWork_ : weakWork_).emplace_back(i, j);
   }
 
@@ -363,6 +413,7 @@ class PiecePairing {
   const ProgramCode& b_;
   std::vector<int> partnerA_, partnerB_;
   std::vector<bool> strong_;
+  std::vector<bool> byNumber_;
   std::vector<bool> contestedA_, contestedB_;
   std::vector<std::pair<int, int>> strongWork_, weakWork_;
   std::vector<std::size_t> late_;
@@ -443,14 +494,12 @@ std::vector<DerivedEntry> readPair(const ProgramCode& carnival, const ProgramCod
         other.relocated(y.offset + segmentField.at)) {
       said.push_back({MapGroup::common, value(carnival, x, segmentField), value(other, y, segmentField),
                       describe("segment", x.offset, y.offset)});
-    } else if (x.loadsImmediateWord() && !carnival.relocated(x.offset + x.immediate.at) &&
-               !other.relocated(y.offset + y.immediate.at)) {
-      const std::uint16_t from = value(carnival, x, x.immediate);
-      const std::uint16_t to = value(other, y, y.immediate);
+    } else if (const auto number = movedNumber(carnival, other, x, y)) {
+      const auto [from, to] = *number;
       const int target = carnival.pieceAt(from);
       if (target >= 0 && pairing.partnerA(static_cast<std::size_t>(target)) == other.pieceAt(to)) {
         said.push_back({MapGroup::routine, from, to, describe("pointer", x.offset, y.offset)});
-      } else if (pointers && from != to) {
+      } else if (pointers) {
         pointers->push_back({from, to, describe("pointer", x.offset, y.offset)});
       }
     }
@@ -508,13 +557,18 @@ std::vector<std::size_t> outvotedPairs(const ProgramCode& carnival, const Progra
 bool readOffPiece(const DerivedEntry& e) { return e.evidence.starts_with("code "); }
 
 // A piece paired only for being the last of its shape in both programs may be
-// a routine one table dropped and another added: such a pair stands only if
-// another pair repeats one of the places its instructions give.
+// a routine one table dropped and another added, and one paired only because
+// a number equals where it begins may be data that lies where a routine of
+// the same shape begins: such a pair stands only if another pair repeats one
+// of the places its instructions give.
 std::vector<std::size_t> uncorroboratedPairs(const ProgramCode& carnival, const ProgramCode& other,
                                              const PiecePairing& pairing) {
   std::set<std::size_t> late;
   for (const std::size_t i : pairing.late()) {
     if (pairing.partnerA(i) >= 0) late.insert(i);
+  }
+  for (std::size_t i = 0; i < carnival.pieces().size(); ++i) {
+    if (pairing.pairedByNumber(i)) late.insert(i);
   }
   std::set<std::tuple<MapGroup, std::uint16_t, std::uint16_t>> elsewhere;
   for (std::size_t i = 0; i < carnival.pieces().size(); ++i) {

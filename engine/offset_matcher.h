@@ -55,6 +55,9 @@ class ProgramCode {
  private:
   void read(const std::vector<bool>& entries, const std::vector<bool>& notCode);
   void noteTargets(std::vector<bool>& entries, std::vector<bool>& notCode);
+  // The number of entries of the jump table that instruction `jump` of
+  // `piece` jumps through, when the piece bounds the value first.
+  std::optional<int> switchBound(const Piece& piece, std::uint32_t jump) const;
 
   std::vector<std::uint8_t> bytes_;
   std::vector<bool> relocated_;

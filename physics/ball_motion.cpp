@@ -43,6 +43,9 @@ void BallMotion::subStep() {
   if (e.D<0x2F2A>() == 255) {
     e.clearTeleport();
     e.trail().clear();
+    // The held ball's sub-step moves the table as well as the flippers:
+    // lifting is the first part of the one routine that moves them, so a
+    // nudge while the ball waits lifts the table and it settles again.
     nudge_.lift();
     flippers_.move();
   } else {
@@ -312,9 +315,8 @@ void BallMotion::switchLevel() {
 
 void BallMotion::zonesAndContacts() {
   Engine& e = engine_;
-  const bool tilted = e.D<0x2311>() == 255;
   const std::uint8_t lift = e.D<0x2316>();
-  const std::uint16_t list = tilted ? (level() == 0 ? e.at<0x0EA3>() : e.at<0x0EC3>())
+  const std::uint16_t list = e.D<0x2311>() == 255 ? (level() == 0 ? e.at<0x0EA3>() : e.at<0x0EC3>())
                                     : (level() == 0 ? e.at<0x0D9B>() : e.at<0x0E29>());
   const auto zone = findBox(list, 10, 0, u16(e.DW<0x2EE0>() + 8), u16(e.DW<0x2EE2>() + lift + 8));
   if (!zone) {
@@ -325,7 +327,8 @@ void BallMotion::zonesAndContacts() {
     e.setDW<0x3318>(e.DW<0x3316>());
   }
 
-  if (tilted || (e.DW<0x2EF0>() == 0 && e.DW<0x2EF2>() == 0)) return;
+  // The contacts read the tilt anew: a zone routine may just have tilted.
+  if (e.D<0x2311>() == 255 || (e.DW<0x2EF0>() == 0 && e.DW<0x2EF2>() == 0)) return;
   const std::uint16_t x = e.DW<0x2EF0>();
   const std::uint16_t y = u16(e.DW<0x2EF2>() + lift);
   e.setDW<0x2EF0>(0);

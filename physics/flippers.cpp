@@ -1,5 +1,6 @@
 #include "physics/flippers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,11 @@ constexpr std::uint16_t drawnFrame = 1, rectX = 2, rectY = 4, rectWords = 6, rec
                         spriteWords = 48, pictureParagraph = 58;
 // The drawn-frame byte holds 255 for "none", so frames are below 255.
 constexpr std::int16_t frameLimit = 254;
+// The bytes one flipper picture may cover: the whole mask.
+constexpr std::uint64_t pictureLimit = 23040;
+// The bytes the start may draw for the whole list, every frame of every
+// record: a DOS program's pictures come nowhere near a mebibyte.
+constexpr std::uint64_t listDrawLimit = 1 << 20;
 
 std::int16_t s16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 }  // namespace
@@ -63,9 +69,13 @@ void Flippers::start() {
       setWord(record, field, static_cast<std::uint16_t>(word(record, field) + 8 * n));
     }
   }
+  std::uint64_t drawn = 0;
   forEachRecord([&](std::uint16_t record) {
     const auto last = static_cast<std::int16_t>(word(record, lastFrameField));
     if (last > frameLimit) fault("has too many frames");
+    if (pictureBytes(record) > pictureLimit) fault("picture is larger than the table");
+    drawn += pictureBytes(record) * static_cast<std::uint64_t>(std::max<std::int16_t>(last, 0) + 1);
+    if (drawn > listDrawLimit) fault("list has more pictures than a table program holds");
     e.dataByte(static_cast<std::uint16_t>(record + drawnFrame)) = 255;
     setWord(record, frameBytes, word(record, frameBytes) / 3);
     for (std::int16_t frame = 0; frame <= last; ++frame) draw(record, static_cast<std::uint16_t>(frame), true);
@@ -85,6 +95,13 @@ void Flippers::start() {
   });
 }
 
+std::uint64_t Flippers::pictureBytes(std::uint16_t record) const {
+  const auto word = [this, record](std::uint16_t field) {
+    return std::uint64_t{engine_.dataWord(static_cast<std::uint16_t>(record + field))};
+  };
+  return 2 * word(rectWords) * word(rectRows);
+}
+
 void Flippers::fault(const char* what) const {
   char message[80];
   std::snprintf(message, sizeof message, "table %d: a flipper %s", engine_.tableNumber(), what);
@@ -96,8 +113,7 @@ void Flippers::draw(std::uint16_t record, std::uint16_t frame, bool combine) {
   const auto word = [&e, record](std::uint16_t field) { return e.dataWord(static_cast<std::uint16_t>(record + field)); };
   const std::uint32_t rowBytes = 2u * word(rectWords);
   const std::uint32_t rows = word(rectRows);
-  // A picture larger than the whole mask is no flipper of this table.
-  if (rowBytes * rows > 23040) fault("picture is larger than the table");
+  if (pictureBytes(record) > pictureLimit) fault("picture is larger than the table");
   const std::uint16_t picture = word(pictureParagraph);
   const auto source = static_cast<std::uint16_t>(frame * word(frameBytes));
   const auto destination = static_cast<std::uint16_t>(word(rectY) * 40 + word(rectX) / 8);

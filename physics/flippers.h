@@ -30,6 +30,8 @@ class Flippers {
   template <class F>
   void forEachRecord(F f);
   void draw(std::uint16_t record, std::uint16_t frame, bool combine);
+  // The bytes of one frame picture of a record, counted in 64 bits.
+  std::uint64_t pictureBytes(std::uint16_t record) const;
   [[noreturn]] void fault(const char* what) const;
 
   Engine& engine_;

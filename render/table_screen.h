@@ -138,13 +138,17 @@ class TableScreen {
   // A debug line when the held flipper buttons (D 2F28 bits 0 and 1) change.
   void noteFlipperButtons();
   // f(list number from 1, first colour index, component count, data offset
-  // of the components) for each of the table's colour lists.
+  // of the components) for each of the table's colour lists, the first
+  // `most` of them.
   template <class F>
-  void forEachColourList(F f) const;
+  void forEachColourList(F f, std::uint16_t most) const;
   void buildLamps();
   void tablePalette(Palette& palette) const;
   void drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* art) const;
-  void fillArt(ArtFrame& art, std::int32_t top) const;
+  // The playfield's map entries and the flippers that the palette picture
+  // shows; then the flipper and ball sprites with the ball's hiding channel.
+  void fillPlayfield(ArtFrame& art, std::int32_t top) const;
+  void addSprites(ArtFrame& art, std::int32_t top) const;
   // Whether each lamp (1 to 255) shows more than three quarters of its lit
   // colour in the table's palette now; entry 0 is never lit.
   std::array<bool, 256> litLamps() const;
@@ -152,6 +156,8 @@ class TableScreen {
   // Whether the table hides the ball at table pixel (x, y), on the raised
   // level (1) or the floor (0).
   bool covered(int level, std::int32_t x, std::int32_t y) const;
+  // The byte of that cover mask that holds pixel (x, y).
+  std::uint8_t coverByte(int level, std::int32_t x, std::int32_t y) const;
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
   void drawDisplay(PaletteFrame& frame) const;
 

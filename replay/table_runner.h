@@ -8,6 +8,7 @@
 // the score service's check play recordings through it alone.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,8 +60,8 @@ class TableRunner {
   void setPlayback(const Recording* playback) { playback_ = playback; }
   const Recording* playback() const { return playback_; }
 
-  // One frame step; true when the table's routines ran in it (and did not
-  // fail).
+  // One frame step; true when the table's frame ran in it (also when a
+  // routine failed in it: the rest of the step has run all the same).
   bool step();
   KeyUse key(int code, bool down);
 
@@ -109,6 +110,7 @@ class TableRunner {
 
  private:
   void runFrame();
+  void fail(const std::exception& failure);
   void optionKey(int code);
   void pauseMessages();
   void onlineQuestion();

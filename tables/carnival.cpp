@@ -108,6 +108,10 @@ void Carnival::bindConstructorRoutines() {
     d(0x00CE) = 0;
     d(0x00CD) = 0;
     d(0x00D1) = 0;
+    // A game left while the ball was saved leaves the save on (its task no
+    // longer runs in attract mode); every drain of the next game would then
+    // hold the ball for good.
+    d(0x00D2) = 0;
     for (std::uint16_t i = 0; i < 16; ++i) {
       d(static_cast<std::uint16_t>(0x1C16 + i)) = ' ';
       d(static_cast<std::uint16_t>(0x1C28 + i)) = ' ';
@@ -149,8 +153,10 @@ void Carnival::bindConstructorRoutines() {
   bindOwn(0x0FC5, [this] { playSong(0x0C78); });
   bindOwn(0x02BA, [this] {
     if (!countTo(0x35CA, 30)) return;
-    // The ball is given back; the task ends before the new ball's serve
-    // starts its own tasks.
+    // The ball is given back. The task ends before the new ball (not after
+    // its work, as timed tasks do): the new ball empties every slot and its
+    // serve starts its tasks into the first free ones, one of which would
+    // be this task's.
     endTask();
     d(0x00D0) = 255;
     newBall();

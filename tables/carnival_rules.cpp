@@ -527,7 +527,8 @@ void Carnival::countdownTick() {
     blinkLamp(35, 0, 2);
   }
   if (d(0x36F4) != digitZero) return;
-  // The running mode ends.
+  // The running mode ends: mode A when its flag is set, else mode B, even
+  // when neither flag is set any more (the drain clears both).
   const bool modeA = d(0x05B1) == 255;
   if (modeA) {
     setDw(0x33E9, 0);

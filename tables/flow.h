@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,6 +62,21 @@ class Flow : public Engine {
   void stopOff(std::uint16_t lamp);
   void stopOn(std::uint16_t lamp);
   void stopBlink(std::uint16_t lamp, std::uint8_t halfPeriod);
+  // A group of lamps as the game's lamp lists treat it: every lamp of the
+  // group stops blinking before any of them takes its next state (goes off,
+  // shows unlit, blinks anew), so the freed blink entries are taken in the
+  // group's order.
+  template <class Then>
+  void stopGroup(std::initializer_list<std::uint16_t> lamps, Then then) {
+    for (const std::uint16_t lamp : lamps) stopBlinking(lamp);
+    for (const std::uint16_t lamp : lamps) then(lamp);
+  }
+  void stopGroupOff(std::initializer_list<std::uint16_t> lamps) {
+    stopGroup(lamps, [this](std::uint16_t lamp) { lampOff(lamp); });
+  }
+  void stopGroupBlink(std::initializer_list<std::uint16_t> lamps, std::uint8_t halfPeriod) {
+    stopGroup(lamps, [this, halfPeriod](std::uint16_t lamp) { blinkLamp(lamp, 0, halfPeriod); });
+  }
   bool lampLit(std::uint16_t lamp) { return dataByte(static_cast<std::uint16_t>(at<0x3591>() + lamp)) == 255; }
   // Font m, with the glyph clipping cleared for fonts 0 and 3.
   void font(int m);

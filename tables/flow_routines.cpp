@@ -57,6 +57,9 @@ void Flow::bindFlow() {
     restoreHeldBonus();
     D<0x228F>() = static_cast<std::uint8_t>(D<0x228F>() + 1);
     if (D<0x228F>() > 64) {
+      // The tens digit: "1" at the first roll-over, then one more at each.
+      // Taken literally ("grows only when it was 1") the third roll-over
+      // would show 1 again for ball 30; the tens keep counting instead.
       D<0x228F>() = digitBase;
       D<0x228E>() = D<0x228E>() >= digitBase + 1 ? static_cast<std::uint8_t>(D<0x228E>() + 1) : digitBase + 1;
     }
@@ -143,8 +146,9 @@ void Flow::bindFlow() {
   bind<0x0B73>([this] { gameOver(); });
   bind<0x0BB7>([this] {
     if (!countTo<0x35CE>(30)) return;
-    // The task ends before the new ball, whose serve starts its own tasks
-    // into the freed slots.
+    // The task ends before the new ball (not after its work, as timed tasks
+    // do): the new ball empties every slot and its serve starts its tasks
+    // into the first free ones, one of which would be this task's.
     endTask();
     newBall();
   });

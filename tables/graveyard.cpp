@@ -14,6 +14,9 @@ namespace {
 constexpr int graveyard = 3;
 constexpr std::uint8_t digitBase = 55;
 constexpr std::uint16_t records = 0x0D02;
+// Graveyard's own record size: its routines take 67 bytes a player as they
+// stand, whatever the shared record-size constant of the flow holds.
+constexpr std::uint16_t recordBytes = 67;
 constexpr std::uint16_t score = 0x4BA4;
 constexpr std::uint16_t bonus = 0x38B1;
 // The lamps a player's record keeps, in record order (bytes 39 to 50).
@@ -66,7 +69,7 @@ void Graveyard::savePlayer(std::uint16_t offset) {
 }
 
 void Graveyard::restorePlayer() {
-  const auto r = static_cast<std::uint16_t>(records + recordSize() * (d(0x3CEA) - 1));
+  const auto r = static_cast<std::uint16_t>(records + recordBytes * (d(0x3CEA) - 1));
   const auto at = [r](std::uint16_t k) { return static_cast<std::uint16_t>(r + k); };
   copy(score, at(0));
   copy(bonus, at(12));
@@ -141,7 +144,7 @@ void Graveyard::matchStart() {
   d(0x2795) = 52;
   setDw(0x38FF, 0x08A4);
   for (std::uint16_t i = 0; i < d(0x3CE6); ++i) {
-    const auto tens = static_cast<std::uint8_t>(d(static_cast<std::uint16_t>(records + 10 + recordSize() * i)) + digitBase);
+    const auto tens = static_cast<std::uint8_t>(d(static_cast<std::uint16_t>(records + 10 + recordBytes * i)) + digitBase);
     for (const std::uint16_t line : {0x23AA, 0x23BC}) {
       d(static_cast<std::uint16_t>(line + 2 * i)) = tens;
       d(static_cast<std::uint16_t>(line + 2 * i + 1)) = ' ';
@@ -207,7 +210,7 @@ void Graveyard::bindConstructorRoutines() {
     clearBlinkTable();
     copy(0x0275, 0x028D);
     resetTable();
-    for (std::uint16_t n = 0; n < 8; ++n) savePlayer(static_cast<std::uint16_t>(recordSize() * n));
+    for (std::uint16_t n = 0; n < 8; ++n) savePlayer(static_cast<std::uint16_t>(recordBytes * n));
     d(0x0226) = d(0x0206) = 0;
     d(0x026E) = 255;
     for (std::uint16_t i = 0; i < 16; ++i) {
@@ -315,7 +318,9 @@ void Graveyard::perFrame() {
   }
   d(0x0225) = d(0x0225) >= 31 ? 0 : static_cast<std::uint8_t>(d(0x0225) + 1);
   d(0x021F) = d(0x021F) >= 35 ? 0 : static_cast<std::uint8_t>(d(0x021F) + 1);
-  // A timer that ends its lamps at 0 and makes them hurry at 90.
+  // A timer that ends its lamps at 0 and makes them hurry at 90: the fast
+  // blink joins the slow one the timed shot started, and the end stops the
+  // first of the two, so a lamp may blink on after it went off.
   const auto timer = [this](std::uint16_t word, std::initializer_list<std::array<std::uint16_t, 2>> lamps) {
     if (dw(word) == 0) return;
     setDw(word, static_cast<std::uint16_t>(dw(word) - 1));
@@ -325,7 +330,7 @@ void Graveyard::perFrame() {
         d(flag) = 0;
         stopOff(lamp);
       } else if (dw(word) == 90) {
-        stopBlink(lamp, 1);
+        blinkLamp(lamp, 0, 1);
       }
     }
   };
@@ -358,8 +363,7 @@ void Graveyard::bindSteps() {
   bindWrapped(0x07CB, [this] { d(0x126F) = 0; });
   bindOwn(0x1FD6, [this, wait] {
     // The hole's jackpot lamps go out.
-    stopOff(9);
-    stopOff(10);
+    stopGroupOff({9, 10});
     d(0x022A) = d(0x022B) = 0;
     if (d(0x0253) != 255) holeAwardCheck();
     wait(4);

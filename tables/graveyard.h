@@ -58,7 +58,9 @@ class Graveyard : public Flow {
   void setDw(std::uint16_t x, std::uint16_t v) { setDataWord(x, v); }
   bool lit(std::uint16_t lamp) { return d(static_cast<std::uint16_t>(0x3B6D + lamp)) == 255; }
   bool tilted() { return d(0x279C) == 255; }
-  bool modeRuns() { return d(0x126F) == 255 || d(0x1270) == 255; }
+  // A mode runs while D 38FA is 255 (the steps 077A and 075F set and clear
+  // it); D 126F and D 1270 only say which jackpot grows.
+  bool modeRuns() { return d(0x38FA) == 255; }
   void add(std::uint16_t to, std::uint16_t from) { addScore(*this, to, from); }
   void copy(std::uint16_t to, std::uint16_t from) { copyDigits(*this, to, from); }
   bool record(std::uint16_t at) { return scoreRecord(*this, at); }

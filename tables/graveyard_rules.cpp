@@ -235,8 +235,7 @@ void Graveyard::bindRules() {
     setDw(0x0257, 2100);
     d(0x025A) = d(0x025B) = 255;
     d(0x025C) = 0;
-    stopBlink(15, 18);
-    stopBlink(25, 18);
+    stopGroupBlink({15, 25}, 18);
     d(0x025E) = 255;
     blinkLamp(18, 0, 18);
   });
@@ -289,8 +288,7 @@ void Graveyard::bindRules() {
     }
   });
   bindTimed(0x2AFB, 0x3BCC, 70, [this] {
-    for (std::uint16_t lamp = 4; lamp <= 6; ++lamp) stopBlinking(lamp);
-    for (std::uint16_t lamp = 4; lamp <= 6; ++lamp) lampOff(lamp);
+    stopGroupOff({4, 5, 6});
     d(0x0209) = d(0x020B) = 0;
   });
   for (const TimedLamp& target : upperTargets) {
@@ -404,8 +402,7 @@ void Graveyard::bindLanes() {
     });
   }
   bindTimed(0x1C09, 0x3BBE, 70, [this] {
-    for (std::uint16_t lamp = 1; lamp <= 3; ++lamp) stopBlinking(lamp);
-    for (std::uint16_t lamp = 1; lamp <= 3; ++lamp) lampOff(lamp);
+    stopGroupOff({1, 2, 3});
     d(0x0207) = d(0x020A) = 0;
   });
 }
@@ -445,8 +442,7 @@ void Graveyard::laneGroupComplete() {
   add(0x0275, 0x0281);
   d(0x0207) = d(0x020A) = 255;
   d(0x0211) = 0;
-  for (std::uint16_t lamp = 1; lamp <= 3; ++lamp) stopBlinking(lamp);
-  for (std::uint16_t lamp = 1; lamp <= 3; ++lamp) blinkLamp(lamp, 0, 2);
+  stopGroupBlink({1, 2, 3}, 2);
   // The hole award that the completions so far choose.
   std::uint16_t lamp = 12, flag = 0x0228;
   switch (dw(0x0248)) {
@@ -478,7 +474,7 @@ void Graveyard::upperTarget(const TimedLamp& target) {
     return;
   }
   d(0x0209) = d(0x020B) = 255;
-  for (std::uint16_t lamp = 4; lamp <= 6; ++lamp) stopBlink(lamp, 2);
+  stopGroupBlink({4, 5, 6}, 2);
   startTask(0x2AFB);
   if (d(0x021E) != 255) {
     d(0x021E) = 255;

@@ -185,12 +185,16 @@ void QuizNight::countDown(std::uint16_t word) {
 }
 
 void QuizNight::perFrame() {
-  // A lamp's timer: at 120 frames left the lamp hurries, at 0 it ends.
-  const auto timer = [this](std::uint16_t word, std::uint16_t lamp, std::uint8_t hurry, bool keepState) {
+  // A lamp's timer: at 120 frames left the lamp hurries, at 0 it ends. The
+  // timers of lamps 5 and 16 restart their lamp's blinking; those of lamps 12
+  // and 4 only add the fast blink to the slow one their shots started, and
+  // the end stops the first of the two.
+  const auto timer = [this](std::uint16_t word, std::uint16_t lamp, std::uint8_t hurry, bool restart, bool keepState) {
     if (dw(word) == 0) return;
     countDown(word);
     if (dw(word) == 120) {
-      stopBlink(lamp, hurry);
+      if (restart) stopBlinking(lamp);
+      blinkLamp(lamp, 0, hurry);
     } else if (dw(word) == 0) {
       stopBlinking(lamp);
       if (keepState) {
@@ -200,16 +204,16 @@ void QuizNight::perFrame() {
       }
     }
   };
-  timer(0x0064, 5, 2, false);
-  timer(0x0066, 16, 2, false);
+  timer(0x0064, 5, 2, true, false);
+  timer(0x0066, 16, 2, true, false);
   d(0x0060) = d(0x0060) >= 19 ? 0 : static_cast<std::uint8_t>(d(0x0060) + 1);
   if (dw(0x0122) != 0) {
     countDown(0x0122);
     if (dw(0x0122) == 0) wheelStep();
   }
   for (const std::uint16_t window : {0x0068, 0x006A, 0x006C, 0x006E, 0x0070, 0x0072, 0x0074}) countDown(window);
-  timer(0x0076, 12, 2, false);
-  timer(0x0062, 4, 3, true);
+  timer(0x0076, 12, 2, false, false);
+  timer(0x0062, 4, 3, false, true);
 }
 
 void QuizNight::bindSteps() {
@@ -219,7 +223,7 @@ void QuizNight::bindSteps() {
     stopOff(32);
     d(0x2C1B) = 0;
   });
-  bindWrapped(0x06B6, [this] { stopBlink(32, 3); });
+  bindWrapped(0x06B6, [this] { blinkLamp(32, 0, 3); });
   bindOwn(0x06D0, [this] {
     // The match: its set-up runs at once.
     setDw(0x2C79, 0x06E5);

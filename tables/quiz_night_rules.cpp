@@ -148,8 +148,7 @@ void QuizNight::bindTargets() {
   bindTimed(0x1035, 0x2E96, 25, [this] { stopOn(3); });
   bindTimed(0x1051, 0x2E98, 60, [this] {
     pairFlag_ = false;
-    stopOff(2);
-    stopOff(3);
+    stopGroupOff({2, 3});
   });
 }
 

@@ -257,7 +257,7 @@ void TurboJam::perFrame() {
     redraw(6, 8);
   }
   if (runsOut(0x1073)) {
-    for (std::uint16_t n = 6; n <= 8; ++n) stopOff(n);
+    stopGroupOff({6, 7, 8});
     redraw(6, 8);
   }
   runsOut(0x107D);

@@ -77,7 +77,6 @@ class TurboJam : public Flow {
   std::uint8_t phase() { return d(0x007A); }
   std::uint8_t otherPhase() { return static_cast<std::uint8_t>((d(0x007A) + 15) % 30); }
   void stopShowLit(std::uint16_t lamp);
-  void stopShowUnlit(std::uint16_t lamp);
   void redraw(std::uint16_t first, std::uint16_t last);
 
   // The shared operations of the rules.

@@ -39,11 +39,6 @@ void TurboJam::stopShowLit(std::uint16_t lamp) {
   showLamp(lamp, true);
 }
 
-void TurboJam::stopShowUnlit(std::uint16_t lamp) {
-  stopBlinking(lamp);
-  showLamp(lamp, false);
-}
-
 void TurboJam::redraw(std::uint16_t first, std::uint16_t last) {
   for (std::uint16_t n = first; n <= last; ++n) {
     stopBlinking(n);
@@ -161,7 +156,7 @@ void TurboJam::sixLampStep() {
 
 void TurboJam::sixLampReset() {
   setDw(0x1087, 0);
-  for (std::uint16_t n = 26; n <= 31; ++n) stopOff(n);
+  stopGroupOff({26, 27, 28, 29, 30, 31});
   if (lit(2)) return;
   blinkLamp(2, phase(), 15);
   d(0x10AB) = 0;
@@ -187,10 +182,8 @@ void TurboJam::topBankCheck() {
   for (std::uint16_t n = 50; n <= 54; ++n) {
     if (!lit(n)) return;
   }
-  for (std::uint16_t n = 50; n <= 54; ++n) {
-    stopOff(n);
-    blinkLamp(n, 0, 1);
-  }
+  for (std::uint16_t n = 50; n <= 54; ++n) lampOff(n);
+  stopGroupBlink({50, 51, 52, 53, 54}, 1);
   startTask(0x1BD9);
   setDw(0x10A1, 0);
 }
@@ -210,7 +203,9 @@ void TurboJam::stageAward() {
   setDw(0x1083, 0);
   setDw(0x1081, 0);
   setDw(0x1085, 0);
-  const auto lamp = static_cast<std::uint16_t>(dw(0x108B) + 56);
+  // The stage lamp is read from the count's low byte (D 108B) and the whole
+  // word counts on: past 255 stages the lamps start again from 56.
+  const auto lamp = static_cast<std::uint16_t>(d(0x108B) + 56);
   if (lamp % 2 != 0) bonusLamp();
   incDw(0x108B);
   if (lamp < 67) {
@@ -275,7 +270,7 @@ void TurboJam::bindRules() {
   });
   bindBanks();
   bindTimed(0x16B6, 0x367B, 45, [this] {
-    for (std::uint16_t n = 22; n <= 25; ++n) stopShowUnlit(n);
+    stopGroup({22, 23, 24, 25}, [this](std::uint16_t n) { showLamp(n, false); });
   });
   bindOwn(0x18BE, [this] {
     if (d(0x3396) == 255) {
@@ -337,11 +332,11 @@ void TurboJam::bindBanks() {
   for (const Bank& b : banks) {
     bindTimed(b.reset, b.counter, 40, [this, &b] {
       stopShowLit(b.lamp);
-      for (std::uint16_t i = 0; i < 3; ++i) {
-        state(b.firstLamp + i) = 0;
-        stopShowUnlit(b.firstLamp + i);
-        d(static_cast<std::uint16_t>(b.firstHit + i)) = 0;
-      }
+      const std::uint16_t first = b.firstLamp;
+      for (std::uint16_t i = 0; i < 3; ++i) state(first + i) = 0;
+      stopGroup({first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2)},
+                [this](std::uint16_t n) { showLamp(n, false); });
+      for (std::uint16_t i = 0; i < 3; ++i) d(static_cast<std::uint16_t>(b.firstHit + i)) = 0;
     });
   }
 }

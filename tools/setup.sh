@@ -30,9 +30,9 @@ PACKAGES=(
   # display and tools for the tests
   xvfb x11-utils xdotool libgl1-mesa-dri openbox wmctrl
   # independent references the tests compare with
-  nasm strace zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
+  nasm bcc bin86 elks-libc strace zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
   # the online service, its stores, and what its tests start on loopback
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
+  libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql chromium
   # the Windows x64 release: the cross compilers, and wine to run its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64
 )

@@ -14,6 +14,7 @@
 #include "engine/derived_offset_maps.h"
 #include "engine/program.h"
 #include "support/test_support.h"
+#include "judged_rows.h"
 #include "synthetic_tables.h"
 #include "tools/builders/table_builder.h"
 
@@ -102,22 +103,12 @@ Score score(const DerivedTable& table) {
     if (got == b.names.at(name)) ++s.found;
     else problems << "missing " << name << "; ";
   }
-  for (const DerivedEntry& e : table.entries) {
-    ++s.judged;
-    if (truePlace(mapGroupKind(e.group), e.carnival, a, b) == e.offset) continue;
-    ++s.wrong;
-    problems << "wrong " << mapGroupWord(e.group) << " " << std::hex << e.carnival << "->" << e.offset << std::dec
-             << " (" << e.evidence << "); ";
-  }
-  for (const RoutineRange& r : table.ranges) {
-    for (std::uint32_t x = r.first; x <= r.last; ++x) {
-      ++s.judged;
-      if (truePlace(OffsetKind::routine, static_cast<std::uint16_t>(x), a, b) == r.target + (x - r.first)) continue;
-      ++s.wrong;
-      problems << "wrong range " << std::hex << r.first << "-" << r.last << " at " << x << std::dec << "; ";
-      break;
-    }
-  }
+  const test::Judgement j = test::judgeRows(table, [&](MapGroup group, std::uint16_t x) {
+    return truePlace(mapGroupKind(group), x, a, b);
+  });
+  s.judged = j.judged;
+  s.wrong = j.wrong;
+  problems << j.problems;
   s.problems = problems.str();
   return s;
 }
@@ -149,25 +140,85 @@ TEST(OffsetMatcherTest, AnOffsetWithTwoAnswersIsLeftOutAndReported) {
   EXPECT_FALSE(mapsOf(table).data(2, moody).has_value());
 }
 
+// The code of table `t`'s program whose code segment holds `code` from `at`
+// on.
+ProgramCode programCode(const std::vector<std::uint8_t>& code, int t, std::uint16_t at = 0) {
+  test::TableBuilder builder(t);
+  for (std::size_t i = 0; i < code.size(); ++i) builder.code(static_cast<std::uint16_t>(at + i), code[i]);
+  return ProgramCode(MzImage(builder.build(), "TABLE" + std::to_string(t + 1) + ".PRG"), Program::dataParagraphOf(t));
+}
+
+// Matches two table programs whose code segments hold the given bytes from
+// `at` on.
+DerivedTable matchCode(const std::array<std::vector<std::uint8_t>, 2>& code, std::array<std::uint16_t, 2> at = {}) {
+  return matchPrograms(programCode(code[0], 0, at[0]), programCode(code[1], 1, at[1]), 1);
+}
+
+// A compiled switch: its table of cases lies after them, and the bound it
+// checks first tells how many words the table holds; the default case after
+// the table is code, not a fourth entry.
+TEST(OffsetMatcherTest, ACompiledSwitchTableHoldsAsManyCasesAsItsBound) {
+  const ProgramCode code = programCode(
+      {
+          0x8B, 0x46, 0x04,              // 0000 mov ax,[bp+4]
+          0x3D, 0x02, 0x00,              // 0003 cmp ax,2
+          0x77, 0x16,                    // 0006 ja 001e
+          0xD1, 0xE0, 0x89, 0xC3,        // 0008 shl ax,1; mov bx,ax
+          0x2E, 0xFF, 0xA7, 0x18, 0x00,  // 000c jmp cs:[bx+0018]
+          0x40, 0xC3,                    // 0011 inc ax; ret
+          0x48, 0xC3,                    // 0013 dec ax; ret
+          0xF7, 0xD8, 0xC3,              // 0015 neg ax; ret
+          0x11, 0x00, 0x13, 0x00, 0x15, 0x00,  // 0018 the table
+          0x31, 0xC0, 0xC3,              // 001e xor ax,ax; ret
+      },
+      0);
+  const std::span<const std::uint16_t> table = code.jumpTable(0x0018);
+  EXPECT_EQ(std::vector<std::uint16_t>(table.begin(), table.end()), (std::vector<std::uint16_t>{0x0011, 0x0013, 0x0015}));
+  for (const std::uint16_t at : {0x0011, 0x0013, 0x0015, 0x001E}) EXPECT_GE(code.pieceAt(at), 0) << at;
+  EXPECT_EQ(code.pieceAt(0x001A), -1);
+}
+
 // 0xFFFF means "no place" in the rows: a variable at 0xFFFF, or code that
 // runs to the segment's end, is left out rather than written as a row the
 // maps cannot read back.
 TEST(OffsetMatcherTest, OffsetFfffIsNoRow) {
-  std::array<std::vector<std::uint8_t>, 2> programs;
+  std::array<std::vector<std::uint8_t>, 2> code;
   for (int t = 0; t < 2; ++t) {
-    test::TableBuilder builder(t);
     // ret; mov ax,[ffff]; mov ax,[1234 or 1236]; ret
-    const std::vector<std::uint8_t> code{0xC3, 0xA1, 0xFF, 0xFF, 0xA1, static_cast<std::uint8_t>(0x34 + 2 * t), 0x12, 0xC3};
-    for (std::size_t i = 0; i < code.size(); ++i) builder.code(static_cast<std::uint16_t>(0xFFE0 + 0x18 * t + i), code[i]);
-    programs[static_cast<std::size_t>(t)] = builder.build();
+    code[static_cast<std::size_t>(t)] = {0xC3, 0xA1, 0xFF, 0xFF, 0xA1, static_cast<std::uint8_t>(0x34 + 2 * t), 0x12, 0xC3};
   }
-  const MzImage carnival(programs[0], "TABLE1.PRG");
-  const MzImage other(programs[1], "TABLE2.PRG");
-  const DerivedTable table = matchPrograms(ProgramCode(carnival, Program::dataParagraphOf(0)),
-                                           ProgramCode(other, Program::dataParagraphOf(1)), 1);
-  const OffsetMaps maps = mapsOf(table);
+  const OffsetMaps maps = mapsOf(matchCode(code, {0xFFE0, 0xFFF8}));
   EXPECT_EQ(maps.data(1, 0x1234), 0x1236);
   EXPECT_FALSE(maps.data(1, 0xFFFF).has_value());
+}
+
+// The address of a text, stored as a number, lies where a routine begins in
+// Carnival's program, and its new place where a routine of the same shape
+// begins in the other, which has dropped Carnival's routine: it stays a
+// pointer into the data, and the routine gets no place.
+TEST(OffsetMatcherTest, AnAddressOfDataIsNoRoutineOfTheSameShape) {
+  const std::vector<std::uint8_t> store{0xC7, 0x06, 0x00, 0x02, 0x10, 0x00, 0xC3};  // mov word [0200],0010; ret
+  const std::vector<std::uint8_t> sum{0xA1, 0x00, 0x04, 0x05, 0x05, 0x00, 0x40, 0x40, 0xC3};  // mov ax,[0400]; add ax,5; ...
+  const std::vector<std::uint8_t> other{0xA1, 0x00, 0x05, 0xF7, 0xD8, 0xA3, 0x02, 0x05,
+                                        0x31, 0xC0, 0xA3, 0x04, 0x05, 0x90, 0x90, 0xC3};   // 16 bytes of another routine
+  const std::vector<std::uint8_t> count300{0xFF, 0x06, 0x00, 0x03, 0xC3};              // inc word [0300]; ret
+  const std::vector<std::uint8_t> count304{0xFF, 0x06, 0x04, 0x03, 0xC3};              // inc word [0304]; ret
+  const std::vector<std::uint8_t> count306{0xFF, 0x06, 0x06, 0x03, 0xC3};              // inc word [0306]; ret
+  // Carnival: the text at 0010 is where the counter of 0300 begins. The
+  // other: the data moved by 0x10, so the text is at 0020, where the counter
+  // of 0304 begins. Both have the counter of 0306 too: no counter is the
+  // only one of its shape.
+  std::array<std::vector<std::uint8_t>, 2> code{store, store};
+  code[1][2] = 0x10;
+  code[1][4] = 0x20;
+  for (const auto& part : {sum, count300, count306}) code[0].insert(code[0].end(), part.begin(), part.end());
+  for (const auto& part : {sum, other, count304, count306}) code[1].insert(code[1].end(), part.begin(), part.end());
+  const DerivedTable table = matchCode(code);
+  const OffsetMaps maps = mapsOf(table);
+  EXPECT_FALSE(maps.routine(1, 0x0010).has_value());
+  EXPECT_FALSE(maps.data(1, 0x0300).has_value());
+  EXPECT_EQ(maps.data(1, 0x0200), 0x0210);
+  EXPECT_EQ(maps.data(1, 0x0010), 0x0020);
 }
 
 std::string hex4(unsigned value) {

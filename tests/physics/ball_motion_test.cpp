@@ -256,22 +256,29 @@ TEST(BallMotion, NudgesFillTheTiltMeterThatWarnsAndTilts) {
   EXPECT_EQ(held->dataWord(0x2312), 59);
 }
 
+// The table lifts and settles the same whether the ball moves or is held
+// (waiting for the serve or in a hole).
 TEST(BallMotion, TheHeldNudgeKeyLiftsTheTable) {
-  PhysicsTable t(test::carnivalForPhysics().build());
-  t->start({0, 0, 1, 0, 0, 0}, nullptr);
-  t.inGame();
-  t.key(space, true);
-  for (int i = 0; i < 10; ++i) t->frame();
-  // Five sixths of 120 a sub-step, up to 2048: 4 pixels.
-  EXPECT_EQ(t->dataWord(0x2314), 2048);
-  EXPECT_EQ(t->dataByte(0x2316), 4);
-  t.key(space, false);
-  t->frame();
-  EXPECT_EQ(t->dataWord(0x2314), 2048 - 4 * 60);
-  EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2318)), -60);
-  for (int i = 0; i < 10; ++i) t->frame();
-  EXPECT_EQ(t->dataWord(0x2314), 0);
-  EXPECT_EQ(t->dataWord(0x2318), 0);
+  for (const std::uint8_t held : {0, 255}) {
+    SCOPED_TRACE(held);
+    PhysicsTable t(test::carnivalForPhysics().build());
+    t->start({0, 0, 1, 0, 0, 0}, nullptr);
+    t.inGame();
+    t.release(100, 100);
+    t->dataByte(0x2F2A) = held;
+    t.key(space, true);
+    for (int i = 0; i < 10; ++i) t->frame();
+    // Five sixths of 120 a sub-step, up to 2048: 4 pixels.
+    EXPECT_EQ(t->dataWord(0x2314), 2048);
+    EXPECT_EQ(t->dataByte(0x2316), 4);
+    t.key(space, false);
+    t->frame();
+    EXPECT_EQ(t->dataWord(0x2314), 2048 - 4 * 60);
+    EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2318)), -60);
+    for (int i = 0; i < 10; ++i) t->frame();
+    EXPECT_EQ(t->dataWord(0x2314), 0);
+    EXPECT_EQ(t->dataWord(0x2318), 0);
+  }
 }
 
 // A wall of a kicker's material right of a ball at (100, 100), and the
@@ -361,17 +368,22 @@ TEST(BallMotion, ZonesContactsAndLevelSwitches) {
   EXPECT_EQ(t.log.count("zone 28704"), 1u);
 
   // A contact point inside a contact box calls its routine once; tilted,
-  // it is kept.
-  t->setDataWord(0x2EF0, 55);
-  t->setDataWord(0x2EF2, 55);
-  at(0, 0);
-  EXPECT_EQ(t.log.count("zone 28720"), 0u);
-  EXPECT_EQ(t->dataWord(0x2EF0), 55);
-  t->dataByte(0x2311) = 0;
+  // it is kept, also when a zone routine of the same frame has just tilted.
+  const auto contactKept = [&](int x, int y, std::size_t calls) {
+    t->setDataWord(0x2EF0, 55);
+    t->setDataWord(0x2EF2, 55);
+    at(x, y);
+    EXPECT_EQ(t.log.count("zone 28720"), calls);
+    EXPECT_EQ(t->dataWord(0x2EF0), 55);
+    t->dataByte(0x2311) = 0;
+  };
+  contactKept(0, 0, 0);
   at(0, 0);
   at(0, 0);
   EXPECT_EQ(t.log.count("zone 28720"), 1u);
   EXPECT_EQ(t->dataWord(0x2EF0), 0);
+  t->bindOwn(0x7000, [&t] { t->dataByte(0x2311) = 255; });
+  contactKept(150, 300, 1);
 
   // The ball's point in a switch box moves it to the ramps; their list has
   // no box, so it stays there.

@@ -157,6 +157,17 @@ TEST(Flippers, FlippersThatCannotBeDrawnAreDataErrors) {
        "table 1: a flipper picture is larger than the table"},
       {"more frames than a byte tells", [](test::TableBuilder& b) { b.dataWord(0x6950 + 32, 255); },
        "table 1: a flipper has too many frames"},
+      // 2 x 46341 x 46341 bytes is 9266 past 2^32.
+      {"a picture whose size passes 32 bits",
+       [](test::TableBuilder& b) { b.dataWord(0x6950 + 6, 46341).dataWord(0x6950 + 8, 46341); },
+       "table 1: a flipper picture is larger than the table"},
+      {"pictures that together draw more than a program holds",
+       [](test::TableBuilder& b) {
+         for (const std::uint16_t record : {0x6950, 0x6950 + 60}) {
+           b.dataWord(record + 6, 4).dataWord(record + 8, 2880).dataWord(record + 32, 254);
+         }
+       },
+       "table 1: a flipper list has more pictures than a table program holds"},
   };
   for (const Case& c : cases) {
     auto b = twoFlippers();

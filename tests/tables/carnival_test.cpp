@@ -6,6 +6,7 @@ namespace lumen {
 namespace {
 
 using test::CarnivalUnderTest;
+using test::taskStarted;
 using test::digitsAt;
 using test::putDigits;
 
@@ -140,6 +141,38 @@ TEST_F(CarnivalTest, TheUpperHoleHoldsTheBallThenShootsItOut) {
   EXPECT_EQ(t->dataByte(0x00CE), 1);
 }
 
+// The save of a game left while it ran must not hold the next game's ball.
+TEST(CarnivalNewGame, ABallSaveLeftOverFromTheLastGameIsOff) {
+  CarnivalUnderTest t;
+  t->dataByte(0x00D2) = 255;
+  t.startGame(1);
+  t.frames(90);
+  EXPECT_EQ(t->dataByte(0x00D2), 0);
+  t.fallOut();
+  t->frame();
+  EXPECT_EQ(t->dataByte(0x33CE), 255);  // the ball drains
+}
+
+// The tasks that bring the next ball (0BB7 after a scored ball, 02BA after
+// a ball given back) end before the new ball: its serve starts its own
+// tasks into the slots it frees, and they must all survive.
+TEST(CarnivalNewGame, TheTaskThatBringsTheNewBallLeavesTheServeItsTasks) {
+  for (const bool scored : {true, false}) {
+    SCOPED_TRACE(scored);
+    CarnivalUnderTest t;
+    t.startGame(1);
+    t.frames(90);
+    if (scored) t->call(0x24BC);
+    t.fallOut();
+    t->frame();
+    ASSERT_EQ(t->dataByte(0x33CE), 255);
+    ASSERT_LT(t.framesUntil([&] { return t->dataByte(0x33CE) == 0; }, 3000), 3000);
+    EXPECT_TRUE(taskStarted(*t.table, t->R<0x0CCA>()));
+    EXPECT_TRUE(taskStarted(*t.table, t->R<0x0CF0>()));
+    EXPECT_EQ(t->ballNumber(), scored ? 2 : 1);
+  }
+}
+
 TEST_F(CarnivalTest, TheCentreHoleCapturesAndKicksOut) {
   t->dataByte(0x0089) = 255;
   t.passZone(0x1F92);
@@ -269,6 +302,21 @@ TEST_F(CarnivalTest, TheFiveSpecialsDuringAModeStartTheNextModeAfterIt) {
   EXPECT_EQ(t->dataByte(0x33E2), 255);
   EXPECT_TRUE(blinking(*t, 32));
   for (const std::uint8_t lamp : {42, 43, 44, 45, 46}) EXPECT_FALSE(lit(*t, lamp));
+}
+
+// The countdown's end takes mode B for any mode that is not A, also when
+// the drain has cleared both flags.
+TEST_F(CarnivalTest, TheCountdownEndsModeBWhenModeAIsNotSet) {
+  t->blinkLamp(37, 0, 8);
+  t->dataByte(0x00CB) = 255;
+  t->dataByte(0x36F3) = '*';
+  t->dataByte(0x36F4) = 55;
+  const std::string before = t->scoreText(1);
+  t->call(0x2DDC);
+  EXPECT_FALSE(blinking(*t, 37));
+  EXPECT_EQ(t->dataByte(0x00CB), 0);  // the waiting mode A comes after it
+  EXPECT_TRUE(test::taskStarted(*t, 0x2F40));
+  EXPECT_NE(t->scoreText(1), before);  // record 0BFD
 }
 
 TEST_F(CarnivalTest, LeavingTheShooterLaneClosesThePlayersKeys) {

@@ -42,6 +42,22 @@ std::optional<std::uint16_t> blinkEntry(Engine& engine, std::uint16_t blinkTable
   return std::nullopt;
 }
 
+std::vector<int> blinkHalfPeriods(Engine& engine, std::uint16_t blinkTable, std::uint8_t lamp) {
+  std::vector<int> halves;
+  for (std::uint16_t e = 0; e < 15; ++e) {
+    const auto entry = static_cast<std::uint16_t>(blinkTable + 4 * e);
+    if (engine.dataByte(entry) == lamp) halves.push_back(engine.dataByte(static_cast<std::uint16_t>(entry + 2)));
+  }
+  return halves;
+}
+
+bool taskStarted(Engine& engine, std::uint16_t routine) {
+  for (std::uint16_t i = 0; i < 50; ++i) {
+    if (engine.dataWord(static_cast<std::uint16_t>(engine.at<0x331B>() + 2 * i)) == routine) return true;
+  }
+  return false;
+}
+
 TableBuilder carnivalProgram() {
   TableBuilder b = carnivalForFrames();
   addCarnivalRules(b);

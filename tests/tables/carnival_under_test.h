@@ -44,6 +44,12 @@ void readyForCalls(Engine& table, CallLog& log, SoundDouble& sound);
 // `blinkTable`, or nothing while the lamp does not blink.
 std::optional<std::uint16_t> blinkEntry(Engine& engine, std::uint16_t blinkTable, std::uint8_t lamp);
 
+// The half-periods of `lamp`'s entries in the blink table, in table order.
+std::vector<int> blinkHalfPeriods(Engine& engine, std::uint16_t blinkTable, std::uint8_t lamp);
+
+// Whether a slot of the task table holds `routine` (the table's own offset).
+bool taskStarted(Engine& engine, std::uint16_t routine);
+
 // The frame-ready Carnival layout with the rules' game data.
 TableBuilder carnivalProgram();
 

@@ -213,6 +213,12 @@ TEST(EndOfBall, AHeldBonusComesBackAndTheBallCounterRollsOver) {
   EXPECT_EQ(t->dataByte(0x228F), 55);
   EXPECT_EQ(t->dataByte(0x228E), 56);  // "10"
   EXPECT_EQ(digitsAt(*t, 0x0209 + 29), "000000000777");  // saved
+  // The tens digit counts on at every roll-over: "20", "30" (not "10").
+  for (const std::uint8_t tens : {57, 58}) {
+    t->dataByte(0x228F) = 64;
+    t->runSequence(scratch);
+    EXPECT_EQ(t->dataByte(0x228E), tens);
+  }
 }
 
 TEST(ResetLamps, EveryLampDarkStraightIntoThePaletteWrappingAtItsEnd) {

@@ -113,6 +113,93 @@ TEST(GraveyardTest, TheUpperHoleWithNothingWaitingScoresItsValueAndKicksOut) {
   EXPECT_EQ(t->dataByte(0x024A), 1);
 }
 
+// D 38FA says a mode runs; D 126F and D 1270 only choose which jackpot
+// grows. The upper hole keeps the mode for its kick-out, the scoop defers
+// its two mode awards to their tasks, and those wait while a mode runs.
+TEST(GraveyardTest, AModeRunsWhileItsFlagIsSetWhateverTheJackpotFlags) {
+  struct Case {
+    std::uint8_t runs, modeOne, modeTwo;
+    std::uint8_t kept, whichMode;  // D 0271 and D 026F after the upper hole
+  };
+  for (const Case& c : {Case{255, 0, 0, 255, 0}, Case{255, 0, 255, 255, 255}, Case{0, 255, 255, 0, 0x11}}) {
+    SCOPED_TRACE(c.runs * 1000 + c.modeOne);
+    const auto modes = [&](GraveyardUnderTest& t) {
+      t->dataByte(0x38FA) = c.runs;
+      t->dataByte(0x126F) = c.modeOne;
+      t->dataByte(0x1270) = c.modeTwo;
+    };
+    GraveyardUnderTest hole;
+    modes(hole);
+    hole->dataByte(0x026F) = 0x11;
+    hole->call(0x1C68);
+    EXPECT_EQ(hole->dataByte(0x0271), c.kept);
+    EXPECT_EQ(hole->dataByte(0x026F), c.whichMode);
+
+    // The scoop's step scores record 05E0: held back for task 35B5 while a
+    // mode runs.
+    GraveyardUnderTest t;
+    modes(t);
+    t->dataByte(0x020D) = 255;
+    t->call(0x2506);
+    EXPECT_EQ(test::taskStarted(*t.table, 0x35B5), c.runs == 255);
+    // The task gives the award once no mode runs.
+    if (c.runs != 255) t->startTask(0x35B5);
+    t->runTasks();
+    EXPECT_EQ(t->dataByte(0x025F), c.runs == 255 ? 0 : 255);
+    t->dataByte(0x38FA) = 0;
+    t->runTasks();
+    EXPECT_EQ(t->dataByte(0x025F), 255);
+    EXPECT_FALSE(test::taskStarted(*t.table, 0x35B5));
+  }
+}
+
+// A group of lamps that stops blinking and blinks anew stops them all
+// first: the freed entries go to the group in its order.
+TEST(GraveyardTest, LampGroupsStopBlinkingBeforeAnyBlinksAnew) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> lit, group;
+    std::uint8_t blinking;  // a lamp of the group that already blinks
+    std::uint16_t routine;
+  };
+  const Case cases[] = {{"upper targets", {4, 5}, {4, 5, 6}, 5, 0x2CD8},
+                        {"ramp lock", {}, {15, 25}, 25, 0x2826},
+                        {"skill lanes", {1, 2}, {1, 2, 3}, 2, 0x19E7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraveyardUnderTest t;
+    t->dataByte(0x0211) = 0;
+    t->clearBlinkTable();
+    for (const std::uint8_t lamp : c.lit) t->lampOn(lamp);
+    t->blinkLamp(c.blinking, 0, 8);
+    t->call(c.routine);
+    std::vector<std::uint16_t> entries;
+    for (const std::uint8_t lamp : c.group) {
+      entries.push_back(test::blinkEntry(*t.table, test::graveyardBlinkTable, lamp).value_or(0));
+    }
+    for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1], entries[i]) << i;
+    EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::graveyardBlinkTable, c.blinking).size(), 1u);
+  }
+}
+
+// The record of player n lies 67 bytes after player n - 1's, whatever the
+// flow's record-size constant says.
+TEST(GraveyardTest, PlayerRecordsAreSixtySevenBytesApart) {
+  GraveyardUnderTest t;
+  t->setCodeWord(static_cast<std::uint16_t>(t->R<0x05D4>() + 1), 40);
+  t->call(0x0008);  // a new game saves all eight records
+  putDigits(*t.table, 0x0D02 + 2 * 67, "000000000000");
+  putDigits(*t.table, 0x0D02 + 2 * 67 + 12, "000000000777");  // player 3's bonus
+  t->dataByte(0x3CEA) = 3;
+  t->restorePlayer();
+  EXPECT_EQ(digitsAt(*t.table, bonus), "000000000777");
+  // The match reads the tens digit of each player's recorded score.
+  t->dataByte(0x3CE6) = 3;
+  t->dataByte(0x0D02 + 2 * 67 + 10) = 6;
+  t->call(0x07F4);
+  EXPECT_EQ(t->dataByte(0x23AA + 4), 55 + 6);
+}
+
 TEST(GraveyardTest, TheMultiplierGoesOneTwoFourSixEightTen) {
   GraveyardUnderTest t;
   const std::uint8_t expected[] = {2, 4, 6, 8, 10, 10};
@@ -302,17 +389,21 @@ TEST(GraveyardTest, TheLitLockHoldsTheBonusAndTheTimersPutOutTheirLamps) {
   EXPECT_TRUE(t.lit(15));
   EXPECT_EQ(t->DW<0x2EE0>(), 300);  // kicked out at the bottom
   // While the bonus is held the lock's time stands still; the timed shot's
-  // lamps hurry at 90 frames and go out at 0.
+  // lamps hurry at 90 frames (a fast blink beside the slow one) and go out
+  // at 0, which stops the first of the two.
+  t->clearBlinkTable();
   t->call(0x2FF7);
   EXPECT_EQ(t->dataWord(0x024D), 450);
   for (int frame = 0; frame < 360; ++frame) t->call(0x3189);
   EXPECT_EQ(t->dataWord(0x0257), 2100);
   EXPECT_EQ(t->dataWord(0x024D), 90);
-  EXPECT_TRUE(t.blinking(19) && t.blinking(17));
+  EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::graveyardBlinkTable, 19), (std::vector<int>{16, 1}));
+  EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::graveyardBlinkTable, 17), (std::vector<int>{16, 1}));
   for (int frame = 0; frame < 90; ++frame) t->call(0x3189);
   EXPECT_EQ(t->dataByte(0x0222), 0);
   EXPECT_EQ(t->dataByte(0x0221), 0);
-  EXPECT_FALSE(t.blinking(19) || t.lit(19));
+  EXPECT_FALSE(t.lit(19));
+  EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::graveyardBlinkTable, 19), (std::vector<int>{1}));
   EXPECT_EQ(t->dataByte(0x0220), 255);  // lamp 24's timer runs 570
 }
 

@@ -18,6 +18,7 @@ namespace lumen::test {
 // Graveyard's lamp states; its handler that does nothing.
 constexpr std::uint16_t graveyardLamps = 0x3B6D;
 constexpr std::uint16_t graveyardNothing = 0x5A78;
+constexpr std::uint16_t graveyardBlinkTable = graveyardLamps - 0x3C;
 
 // The rows that place `lacks` (Carnival offsets the built-in rows lack) as
 // the demo layout of table 4 does, in the text form of

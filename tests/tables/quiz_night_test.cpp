@@ -5,6 +5,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/data_error.h"
 #include "tables/tables.h"
@@ -439,20 +440,44 @@ TEST(QuizNightTest, TheWheelHoleOnlyHoldsTheBallDuringAModeOrTilt) {
   }
 }
 
+// At 120 frames left a timer makes its lamp hurry: lamps 5 and 16 blink
+// anew, lamps 12 and 4 add the fast blink to the slow one; at 0 the lamp's
+// first blink stops and it goes off (lamp 4 only shows dark).
 TEST(QuizNightTest, TheTimersHurryAndEndTheirLamps) {
+  struct Case {
+    std::uint16_t timer;
+    std::uint8_t lamp;
+    std::vector<int> hurried, ended;  // the lamp's blink half-periods
+    bool litAtEnd;
+  };
+  const Case cases[] = {{0x0064, 5, {2}, {}, false},
+                        {0x0066, 16, {2}, {}, false},
+                        {0x0076, 12, {10, 2}, {2}, false},
+                        {0x0062, 4, {10, 3}, {3}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lamp);
+    QuizNightUnderTest t;
+    t->clearBlinkTable();
+    t->lampOn(c.lamp);
+    t->blinkLamp(c.lamp, 0, 10);  // as the lamp's shot left it
+    t->setDataWord(c.timer, 121);
+    t.d(0x0060) = 19;
+    frames(t, 1);
+    EXPECT_EQ(t.d(0x0060), 0);
+    EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::quizNightBlinkTable, c.lamp), c.hurried);
+    frames(t, 120);
+    EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::quizNightBlinkTable, c.lamp), c.ended);
+    EXPECT_EQ(t.lit(c.lamp), c.litAtEnd);
+  }
+}
+
+// Step 06B6 adds a fast blink of lamp 32 to the one it has.
+TEST(QuizNightTest, TheModeStepAddsAFastBlinkToLamp32) {
   QuizNightUnderTest t;
-  t->lampOn(5);
-  t->lampOn(4);
-  t->setDataWord(0x0064, 121);
-  t->setDataWord(0x0062, 121);
-  t.d(0x0060) = 19;
-  frames(t, 1);
-  EXPECT_EQ(t.d(0x0060), 0);
-  EXPECT_TRUE(t.blinking(5) && t.blinking(4));
-  frames(t, 120);
-  EXPECT_FALSE(t.blinking(5) || t.blinking(4));
-  EXPECT_FALSE(t.lit(5));
-  EXPECT_TRUE(t.lit(4));  // lamp 4 only shows dark
+  t->clearBlinkTable();
+  t->blinkLamp(32, 0, 10);
+  runStep(t, 0x06B6);
+  EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::quizNightBlinkTable, 32), (std::vector<int>{10, 3}));
 }
 
 TEST(QuizNightTest, BonusStepsMultiplyAndCountThePasses) {

@@ -353,14 +353,16 @@ TEST(TurboJamTest, TheLaneHoleCollectsTheJackpotAndTheExtraBall) {
 }
 
 // The stage award (both lap-pair conditions and the lane hole) lights the
-// next stage lamp 56 to 67, and a bonus lamp on every odd one; the lap's
+// next stage lamp 56 to 67 (by the count's low byte), and a bonus lamp on
+// every odd one; the lap's
 // record follows the stage count up to 0721 + 29 x 11.
 TEST(TurboJamTest, StagesLightUpTo67AndSetTheLapRecord) {
   TurboJamUnderTest t;
   struct Case {
     std::uint16_t stages, lamp, bonusLamps;
   };
-  for (const Case c : {Case{0, 56, 0}, Case{1, 57, 1}, Case{10, 66, 0}, Case{11, 67, 1}, Case{12, 67, 0}}) {
+  for (const Case c : {Case{0, 56, 0}, Case{1, 57, 1}, Case{10, 66, 0}, Case{11, 67, 1}, Case{12, 67, 0},
+                       Case{0x0105, 61, 1}}) {  // the lamp from the count's low byte
     SCOPED_TRACE(c.stages);
     t->setDataWord(0x108B, c.stages);
     t->setDataWord(0x10A1, 0);
@@ -387,6 +389,23 @@ TEST(TurboJamTest, StagesLightUpTo67AndSetTheLapRecord) {
     t->dataByte(lastBonusDigit) = 0;
     EXPECT_EQ(digitsAt(*t.table, bonus), "000000000001");
   }
+}
+
+// A group of lamps that stops blinking and blinks anew stops them all
+// first: the freed entries go to the group in its order.
+TEST(TurboJamTest, TheTopBankStopsAllItsLampsBeforeTheyBlink) {
+  TurboJamUnderTest t;
+  t->clearBlinkTable();
+  for (std::uint16_t lamp = 51; lamp <= 54; ++lamp) t->lampOn(lamp);
+  t->blinkLamp(52, 0, 8);
+  t->lampOn(11);
+  t->call(0x1C04);  // lights lamp 50: the bank is complete
+  std::vector<std::uint16_t> entries;
+  for (std::uint8_t lamp = 50; lamp <= 54; ++lamp) {
+    entries.push_back(test::blinkEntry(*t.table, test::turboJamBlinkTable, lamp).value_or(0));
+  }
+  for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1], entries[i]) << i;
+  EXPECT_EQ(test::blinkHalfPeriods(*t.table, test::turboJamBlinkTable, 52), (std::vector<int>{1}));
 }
 
 // The release hole by its lamps: what it collects, how long it holds the

@@ -12,7 +12,7 @@ namespace lumen::test {
 namespace {
 constexpr std::uint16_t lampStates = turboJamLamps;
 constexpr std::uint16_t nothing = turboJamNothing;
-constexpr std::uint16_t blinkTable = lampStates - 0x3C;  // 15 entries right below the lamp states (as in the layout)
+constexpr std::uint16_t blinkTable = turboJamBlinkTable;  // 15 entries right below the lamp states (as in the layout)
 constexpr std::uint16_t score = 0x464D;
 
 // A score record with a song (28 bytes) that adds `amount` (1 to 9 at

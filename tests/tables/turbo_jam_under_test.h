@@ -17,6 +17,7 @@ namespace lumen::test {
 
 // Turbo Jam's lamp states; its handler that does nothing.
 constexpr std::uint16_t turboJamLamps = 0x361D;
+constexpr std::uint16_t turboJamBlinkTable = turboJamLamps - 0x3C;
 constexpr std::uint16_t turboJamNothing = 0x4ACB;
 
 std::shared_ptr<const OffsetMaps> turboJamMaps();
