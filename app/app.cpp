@@ -294,6 +294,7 @@ void App::shutdown() {
   // Transfers still running (a start-up question, a sending pass) end now.
   cancelHttpTransfers();
   audio_.close();
+  player_.reset();
   table_.reset();
   intro_.reset();
   // The renderer's textures and programs go while their context is there.
