@@ -17,6 +17,7 @@
 #include "online/game_files_offer.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
+#include "render/playback_overlay.h"
 #include "render/png.h"
 #include "render/table_sprites.h"
 #include "replay/filming.h"
@@ -269,7 +270,7 @@ void App::loop() {
     // A film skips the part of each recording before its clip undrawn, then
     // draws each step's picture before the next step: its first picture is
     // the one at its first second, its last the one before its end.
-    while (options_.video && running_ && playing_ && stepsPlayed_ < 60 * std::uint64_t(options_.videoFrom)) {
+    while (options_.video && running_ && playing_ && framesPlayed() < 60 * std::uint64_t(options_.videoFrom)) {
       update(stepSeconds);
     }
     if (!options_.video) update(d);
@@ -308,6 +309,7 @@ void App::shutdown() {
   // Transfers still running (a start-up question, a sending pass) end now.
   cancelHttpTransfers();
   audio_.close();
+  player_.reset();
   table_.reset();
   intro_.reset();
   gamepads_.reset();
@@ -356,6 +358,10 @@ void App::draw(double seconds) {
     art_.trail = trail_;
     table_->render(frame_, palette_, pictures ? &art_ : nullptr);
     artShown = pictures;
+    if (playing_ && overlayShown_ && !options_.video) {
+      drawPlaybackOverlay(frame_, pictures ? &art_ : nullptr, table_->table(),
+                          playbackLines(*playback_, player_->frame(), player_->speedText(), player_->paused()));
+    }
   } else if (intro_) {
     setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
     intro_->paint(frame_, palette_, pictures ? &art_ : nullptr);
@@ -366,7 +372,7 @@ void App::draw(double seconds) {
   window_.sizeInPixels(width, height);
   renderer_->setPalette(palette_);
   renderer_->drawFrame(frame_, width, height, seconds, artShown ? &art_ : nullptr);
-  if (options_.video && playing_ && stepsPlayed_ >= 60 * std::uint64_t(options_.videoFrom)) filmFrame(width, height);
+  if (options_.video && playing_ && framesPlayed() >= 60 * std::uint64_t(options_.videoFrom)) filmFrame(width, height);
   if (options_.screenshot && ++drawnFrames_ == options_.screenshotFrame) takeScreenshot();
   const std::int64_t swapStart = steadyNanoseconds();
   window_.swap();
@@ -426,6 +432,7 @@ void App::handleKey(const SDL_Event& event) {
     setTrail(!trail_);
     return;
   }
+  if (down && playing_ && playbackKey(event.key.key)) return;
   handleCode(gamepads_->controls().keyboardCode(event.key.key), down, event.key.timestamp);
 }
 
@@ -433,7 +440,8 @@ void App::handleCode(int code, bool down, std::uint64_t stamp) {
   if (code != 0 && intro_) intro_->key(code, down);
   if (code == 0 || !table_) return;
   if (playing_) {
-    // A recording plays on its own: Escape leaves it, other keys do nothing.
+    // A recording watched: Escape leaves it, the player's keys steer it,
+    // other keys do nothing.
     if (down && code == 13) leaveTable();
     return;
   }

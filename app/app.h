@@ -25,6 +25,7 @@
 #include "online/release.h"
 #include "render/palette_frame.h"
 #include "render/renderer.h"
+#include "render/recording_player.h"
 #include "render/table_screen.h"
 #include "replay/program_pipe.h"
 #include "replay/recording.h"
@@ -99,7 +100,12 @@ class App {
   bool recordingOver();
   // The steps after which the playing recording is over.
   std::uint64_t playbackEnd() const;
-  void feedRecording();
+  // Frames of the playing recording shown so far.
+  std::uint64_t framesPlayed() const;
+  // The keys of a recording being watched; false for keys it leaves alone.
+  bool playbackKey(SDL_Keycode key);
+  // Hands the table to the player at the frame the recording is at.
+  void takeOver();
   void saveFinishedGame();
   void filmFrame(int width, int height);
   void closeFilm();
@@ -158,12 +164,14 @@ class App {
   // Where the table in play keeps Carnival's shared offsets (tables 2 to 4).
   std::shared_ptr<const OffsetMaps> tableMaps_;
 
-  // The recording being played into the table, the next of its events and
-  // the steps played; whether one plays, whether the table was started from
-  // one (nothing is saved then) and whether this game's recording is saved.
+  // The recording being played into the table and its player (made after
+  // the table and dropped before it); whether one plays, whether the table
+  // was started from one (nothing is saved then, but a game taken over from
+  // it) and whether this game's recording is saved; whether the overlay is
+  // shown over a recording.
   std::optional<Recording> playback_;
-  std::size_t playbackEvent_ = 0;
-  std::uint64_t stepsPlayed_ = 0;
+  std::unique_ptr<RecordingPlayer> player_;
+  bool overlayShown_ = true;
   bool playing_ = false;
   bool fromRecording_ = false;
   bool recordingSaved_ = false;

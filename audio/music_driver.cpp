@@ -550,4 +550,40 @@ bool MusicDriver::start() {
 
 int MusicDriver::capabilities() { return 7; }
 
+MusicDriver::State MusicDriver::state() {
+  const std::lock_guard<std::mutex> guard(lock);
+  return State{.position = position,
+               .rowOffset = rowOffset,
+               .breakRow = breakRow,
+               .speed = speed,
+               .tickCountdown = tickCountdown,
+               .cellInstrument = cellInstrument,
+               .ticks = ticks.load(std::memory_order_relaxed),
+               .masterVolume = masterVolume,
+               .paused = paused,
+               .playing = playing,
+               .jumpPending = jumpPending,
+               .voices = voices,
+               .samplesToTick = samplesToTick,
+               .renderCarry = renderCarry};
+}
+
+void MusicDriver::restore(const State& saved) {
+  const std::lock_guard<std::mutex> guard(lock);
+  position = saved.position;
+  rowOffset = saved.rowOffset;
+  breakRow = saved.breakRow;
+  speed = saved.speed;
+  tickCountdown = saved.tickCountdown;
+  cellInstrument = saved.cellInstrument;
+  ticks.store(saved.ticks, std::memory_order_relaxed);
+  masterVolume = saved.masterVolume;
+  paused = saved.paused;
+  playing = saved.playing;
+  jumpPending = saved.jumpPending;
+  voices = saved.voices;
+  samplesToTick = saved.samplesToTick;
+  renderCarry = saved.renderCarry;
+}
+
 }  // namespace lumen

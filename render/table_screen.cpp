@@ -163,6 +163,35 @@ void TableScreen::advanceMusic(double seconds) { runner_.audio().driver().render
 
 void TableScreen::setMuted(bool muted) { runner_.audio().setMuted(muted); }
 
+void TableScreen::setMusicHeld(bool held) { runner_.audio().setHeld(held); }
+
+void TableScreen::save(Snapshot& snapshot) {
+  runner_.save(snapshot.runner);
+  snapshot.picture = graphics_.picture;
+  snapshot.scroll = scroll_;
+  snapshot.paletteVariant = paletteVariant_;
+  snapshot.ballX = ballX_;
+  snapshot.ballY = ballY_;
+  snapshot.ballRaised = ballRaised_;
+  snapshot.flipperButtons = flipperButtons_;
+}
+
+void TableScreen::restore(const Snapshot& snapshot) {
+  runner_.restore(snapshot.runner);
+  graphics_.picture = snapshot.picture;
+  scroll_ = snapshot.scroll;
+  paletteVariant_ = snapshot.paletteVariant;
+  ballX_ = snapshot.ballX;
+  ballY_ = snapshot.ballY;
+  ballRaised_ = snapshot.ballRaised;
+  flipperButtons_ = snapshot.flipperButtons;
+}
+
+void TableScreen::takeOver() {
+  runner_.setPlayback(nullptr);
+  runner_.key(takeOverKey, false);
+}
+
 template <class F>
 void TableScreen::forEachColourList(F f, std::uint16_t most) const {
   Flow& engine = *flow_;

@@ -97,6 +97,28 @@ class TableScreen {
   void mixAudio(float* frames, std::int32_t count);
   void advanceMusic(double seconds);
   void setMuted(bool muted);
+  // Held music is advanced only by advanceMusic (see TableScreenAudio).
+  void setMusicHeld(bool held);
+
+  // The whole screen at one moment: its table, music and recording, and
+  // what it draws them with (the table picture with the flippers drawn in,
+  // the view and the ball). Restoring it shows and plays on exactly as the
+  // screen did from that moment.
+  struct Snapshot {
+    TableRunner::Snapshot runner;
+    Bytes picture;
+    TableScroll scroll;
+    int paletteVariant = 0;
+    std::int16_t ballX = 0, ballY = 0;
+    bool ballRaised = false;
+    std::uint8_t flipperButtons = 0;
+    std::size_t bytes() const { return sizeof(Snapshot) + runner.bytes() + picture.size(); }
+  };
+  void save(Snapshot& snapshot);
+  void restore(const Snapshot& snapshot);
+  // Marks the player taking over from the recording played into the screen,
+  // in the screen's own recording.
+  void takeOver();
 
   Flow& table() { return *flow_; }
   const TableScroll& scroll() const { return scroll_; }

@@ -257,6 +257,50 @@ void TableRunner::optionKey(int code) {
   audio_->publish();
 }
 
+void TableRunner::save(Snapshot& snapshot) {
+  engine_->saveState(snapshot.engine);
+  snapshot.audio = audio_->state();
+  snapshot.recording = recording_;
+  snapshot.settings = settings_;
+  snapshot.frames = frames_;
+  snapshot.error = error_;
+  snapshot.fade = fade_;
+  snapshot.pauseCounter = pauseCounter_;
+  snapshot.wasPaused = wasPaused_;
+  snapshot.question = question_;
+  snapshot.skipFrame = skipFrame_;
+  snapshot.sendOnline = sendOnline_;
+  snapshot.lastHandler = lastHandler_;
+  snapshot.gameRunning = gameRunning_;
+  snapshot.startList = startList_;
+  snapshot.reportedSettings = reportedSettings_;
+  snapshot.reportedScores = reportedScores_;
+  snapshot.settingsChanged = settingsChanged_;
+  snapshot.scoresChanged = scoresChanged_;
+}
+
+void TableRunner::restore(const Snapshot& snapshot) {
+  engine_->restoreState(snapshot.engine);
+  audio_->restore(snapshot.audio);
+  recording_ = snapshot.recording;
+  settings_ = snapshot.settings;
+  frames_ = snapshot.frames;
+  error_ = snapshot.error;
+  fade_ = snapshot.fade;
+  pauseCounter_ = snapshot.pauseCounter;
+  wasPaused_ = snapshot.wasPaused;
+  question_ = snapshot.question;
+  skipFrame_ = snapshot.skipFrame;
+  sendOnline_ = snapshot.sendOnline;
+  lastHandler_ = snapshot.lastHandler;
+  gameRunning_ = snapshot.gameRunning;
+  startList_ = snapshot.startList;
+  reportedSettings_ = snapshot.reportedSettings;
+  reportedScores_ = snapshot.reportedScores;
+  settingsChanged_ = snapshot.settingsChanged;
+  scoresChanged_ = snapshot.scoresChanged;
+}
+
 void TableRunner::carryExtras(Recording& start) const {
   const Engine& engine = *engine_;
   start.cheat = engine.dataByte(engine.at<0x372A>()) == 255;
