@@ -17,8 +17,10 @@ std::string scoreText(const GameResult& game) {
 
 // A ranked game starts as the game starts a new one: no cheat, no slow
 // motion, the balls per game of a setting the game offers (3 or 5), one
-// player. The empty text when it does.
+// player, and played by one player from its start: a game taken over from
+// a recording plays on from somebody else's. The empty text when it does.
 std::string unfairStart(const Recording& recording) {
+  if (recording.takeOverFrame()) return "the game was taken over from a recording";
   if (recording.cheat) return "the game starts with the cheat on";
   if (recording.slow) return "the game starts in slow motion";
   const std::uint8_t setting = recording.settings[GameSettings::balls];

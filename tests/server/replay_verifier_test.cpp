@@ -105,6 +105,10 @@ TEST_F(ReplayVerifierTest, OnlyTheStartOfANewOnePlayerGameIsRanked) {
       {forged([](Recording& r) { r.settings[0] = r.balls = 4; }), "not verified: the settings offer no game of 4 balls"},
       {forged([](Recording& r) { r.games[0].scores.push_back(r.games[0].scores[0]); }),
        "not verified: only one-player games are ranked"},
+      {forged([](Recording& r) {
+         r.events.insert(r.events.begin(), {0, RecordingEvent::keyReleased, takeOverKey});
+       }),
+       "not verified: the game was taken over from a recording"},
   };
   for (const auto& c : cases) {
     const Verdict verdict = verifier.verify(c.run);
