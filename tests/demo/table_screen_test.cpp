@@ -111,7 +111,9 @@ TEST_F(DemoScreen, FlippersAreDrawnInTheirCurrentFrame) {
       ASSERT_EQ(flow.dataWord(static_cast<std::uint16_t>(record + 44)), flow.dataWord(static_cast<std::uint16_t>(record + 30)))
           << "step " << i << ", flipper " << n;
     }
-    if (i == 0) EXPECT_NE(frame(), resting);
+    if (i == 0) {
+      EXPECT_NE(frame(), resting);
+    }
   }
   const Bytes raised = frame();
   const Bytes& top = left.masks.back();
@@ -304,13 +306,13 @@ TEST_F(DemoScreen, LampsLightThePlayfieldFromThreeQuartersOfTheirColour) {
   table->step();
   pauseAGame(*table, flow);
   ASSERT_EQ(flow.pauseState(), 1);
-  for (const auto& [value, lit] : {std::pair{0, true}, std::pair{e, false}}) {
-    SCOPED_TRACE(lit);
+  for (const auto& [value, allLit] : {std::pair{0, true}, std::pair{e, false}}) {
+    SCOPED_TRACE(allLit);
     table->key(20, true);
     table->key(20, false);
     flow.palette()[3 * std::size_t{colour} + deciding] = static_cast<std::uint8_t>(value);
     table->render(frame, palette, &art);
-    EXPECT_EQ(art.at(px, py)[2] >> 10, lit ? 63 : 0);
+    EXPECT_EQ(art.at(px, py)[2] >> 10, allLit ? 63 : 0);
   }
 }
 
@@ -451,7 +453,9 @@ TEST_F(DemoScreen, TheOnlineQuestionTakesOnlyYOrN) {
     EXPECT_EQ(runner.questionShown(), !c.answered);
     EXPECT_EQ(runner.sendOnline(), c.send);
     EXPECT_FALSE(runner.step()) << (c.answered ? "the frame after the answer is skipped" : "still waiting");
-    if (c.answered) EXPECT_TRUE(runner.step());
+    if (c.answered) {
+      EXPECT_TRUE(runner.step());
+    }
   }
 }
 
@@ -497,7 +501,9 @@ TEST_F(DemoScreen, PauseMenuOptions) {
     const std::vector<std::uint8_t> display = flow.displayPlane(0);
     table->key(47, true);
     table->key(47, false);
-    if (playing) EXPECT_NE(flow.displayPlane(0), display) << "RESOLUTION CHANGED";
+    if (playing) {
+      EXPECT_NE(flow.displayPlane(0), display) << "RESOLUTION CHANGED";
+    }
     EXPECT_EQ(table->frameHeight(), playing ? 240 : 350);
   }
   table->key(p, true);

@@ -306,7 +306,9 @@ TEST(IntroScreen, TheArtFrameOfTheMenuInEachMode) {
     EXPECT_EQ(art.sourceSize[firstSlide], (std::array<std::uint16_t, 2>{320, 240}));
     EXPECT_EQ(art.fade[firstSlide], 0.0f);
     EXPECT_EQ(entry(art, 10, top + 6), (Entry{40, 24, firstSlide | 0x300, 0}));
-    if (tallFrame) EXPECT_EQ(entry(art, 10, 6), Entry{});
+    if (tallFrame) {
+      EXPECT_EQ(entry(art, 10, 6), Entry{});
+    }
   }
   // The second slide fades in from white.
   {
