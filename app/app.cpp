@@ -82,7 +82,7 @@ bool App::init() {
   if (perUserFolder_.empty()) {
     logInfo("this system gives no per-user folder; settings, high scores and switches are not saved");
   }
-  shaderFolder_ = baseFolder() / "shaders";
+  shaderFolder_ = resourceFolder() / "shaders";
   // 4. The picture-set and release questions, answered in the background.
   startOnlineQueries();
   // 5. The window, 320 by 240 times the scale.
@@ -106,7 +106,7 @@ bool App::init() {
   if (!perUserFolder_.empty()) {
     if (std::optional<InstalledArtSet> set = readInstalledSet(perUserFolder_)) installedSet = set->folder;
   }
-  letters_ = loadPromptLetters(options_.hdDir, installedSet, baseFolder());
+  letters_ = loadPromptLetters(options_.hdDir, installedSet, resourceFolder());
   PromptWindow prompts(window_, *renderer_, frame_, letters_,
                        [this](const SDL_Event& event) { handleWindowEvent(event); });
   // Without a per-user folder nothing could be put in place or remembered:

@@ -1,6 +1,7 @@
 // tiltmania-server: the online service of the game.
 //   tiltmania-server [--listen HOST:PORT] [--store DIR | --postgres CONNINFO] [--data FOLDER]
 //                    [--art DIR] [--game-files ZIP] [--release FILE] [--public-url URL]
+//   tiltmania-server --version
 // Stops cleanly on SIGTERM or SIGINT: answers being given are finished, and
 // every run that was answered is in the store.
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "online/release.h"
 #include "server/postgres_store.h"
 #include "server/replay_verifier.h"
 #include "server/service.h"
@@ -21,7 +23,8 @@ namespace {
 
 constexpr const char* usage =
     "usage: tiltmania-server [--listen HOST:PORT] [--store DIR | --postgres CONNINFO] [--data FOLDER]\n"
-    "                        [--art DIR] [--game-files ZIP] [--release FILE] [--public-url URL]\n";
+    "                        [--art DIR] [--game-files ZIP] [--release FILE] [--public-url URL]\n"
+    "       tiltmania-server --version\n";
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
@@ -78,6 +81,10 @@ bool parseOptions(int argc, char** argv, ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tiltmania-server %s\n", lumen::programVersion().c_str());
+    return 0;
+  }
   ServerOptions options;
   if (!parseOptions(argc, argv, options)) {
     std::fputs(usage, stderr);
