@@ -15,7 +15,9 @@ SDL_PREFIX=$(tools/setup.sh | tail -n1)
 . tools/ccache.sh
 build=build-linux
 version=$(tools/version.sh)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$SDL_PREFIX" \
+# The development build's type, so that the compiler cache serves it; the
+# programs are stripped when they are packed.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$SDL_PREFIX" \
   -DCMAKE_INSTALL_PREFIX=/usr -DLUMEN_TESTS=OFF -DLUMEN_BUNDLE_SDL=ON >/dev/null
 cmake --build "$build" --parallel 2 --target tiltmania tiltmania-tool prompt_letters launcher_icons manual_pages >&2
 
