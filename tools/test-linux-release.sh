@@ -24,14 +24,10 @@ version=$(tools/version.sh)
 # 1. What is built, checked by Debian's own tools.
 desktop-file-validate tools/linux/org.lumen.tiltmania.desktop
 appstreamcli validate --no-net tools/linux/org.lumen.tiltmania.metainfo.xml
-# The tags left, and why:
-#   no-copyright-file, no-changelog: the project has no licence text and no
-#     change log to put there yet;
-#   custom-library-search-path: the programs find the SDL3 they carry through
-#     their own folder ($ORIGIN), which is what lets the tarball run anywhere;
-#   embedded-library: SDL3 is carried because Debian 12 has no package of it;
-#   package-name-doesnt-match-sonames, shared-library-lacks-prerequisites... 
-lintian --fail-on error,warning --suppress-tags no-copyright-file,no-changelog,custom-library-search-path "$deb"
+# Every error and warning fails, but for two tags, left on purpose: the
+# project has no licence text for a copyright file and keeps no change log
+# (no-copyright-file, no-changelog).
+lintian --fail-on error,warning --suppress-tags no-copyright-file,no-changelog "$deb"
 
 # 2 and 3. Fresh roots.
 base="$CACHE/debian12-root.tar"
@@ -73,7 +69,7 @@ enter_root() {
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
   in_root apt-get update -qq
 }
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
 
 # try_game PROGRAM: --version, then the demo's chooser into a screenshot.
 try_game() {
@@ -99,7 +95,7 @@ try_game() {
 enter_root
 cp "$deb" "$root/tmp/"
 in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" >/dev/null
-[ ! -e "$root/usr/bin/shaders" ] || { echo "test-linux-release: shaders beside the installed program" >&2; exit 1; }
+[ ! -e "$root/usr/games/shaders" ] || { echo "test-linux-release: shaders beside the installed program" >&2; exit 1; }
 try_game tiltmania
 echo "test-linux-release: the package installs and plays the demo"
 leave_root
