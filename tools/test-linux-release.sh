@@ -43,8 +43,8 @@ if [ -z "${DISPLAY:-}" ]; then
   . tools/xvfb.sh
   start_xvfb
 fi
-display_socket="/tmp/.X11-unix/X${DISPLAY#:}"
-display_socket="${display_socket%.*}"
+display_number="${DISPLAY#:}"
+display_socket="/tmp/.X11-unix/X${display_number%%.*}"
 
 root=""
 mounted=()
@@ -102,7 +102,7 @@ leave_root
 
 # 3. The tarball, with the libraries its README names.
 enter_root
-in_root apt-get install -y -qq --no-install-recommends libcurl4 libgl1 libx11-6 libxext6 libgl1-mesa-dri >/dev/null
+in_root apt-get install -y -qq --no-install-recommends libcurl4 libopengl0 libgl1 libx11-6 libxext6 libxi6 libxfixes3 libgl1-mesa-dri >/dev/null
 tar -xzf "$tarball" -C "$root/opt"
 folder="/opt/$(basename "$tarball" .tar.gz)"
 in_root ldd "$folder/tiltmania" | grep -q "libSDL3.so.0 => $folder/libSDL3.so.0" ||
