@@ -48,9 +48,13 @@ display_socket="/tmp/.X11-unix/X${display_number%%.*}"
 
 root=""
 mounted=()
+# leave_root: unmounts what enter_root mounted, last first, and removes the
+# root (never crossing into a mount that is still there).
 leave_root() {
-  local m
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true; done
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -R "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
+  done
   mounted=()
   if [ -n "$root" ]; then rm -rf --one-file-system "$root"; fi
   root=""
