@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/app_clock.h"
-#include "app/key_codes.h"
 #include "app/x_errors.h"
 #include "base/data_error.h"
 #include "base/error_box.h"
@@ -18,6 +17,7 @@
 #include "online/game_files_offer.h"
 #include "online/http.h"
 #include "render/gl_functions.h"
+#include "render/playback_overlay.h"
 #include "render/png.h"
 #include "render/table_sprites.h"
 #include "replay/filming.h"
@@ -83,6 +83,7 @@ bool App::init() {
     logInfo("this system gives no per-user folder; settings, high scores and switches are not saved");
   }
   shaderFolder_ = resourceFolder() / "shaders";
+  gamepads_ = std::make_unique<Gamepads>(Controls::load(perUserFolder_));
   // 4. The picture-set and release questions, answered in the background.
   startOnlineQueries();
   // 5. The window, 320 by 240 times the scale.
@@ -109,6 +110,7 @@ bool App::init() {
   letters_ = loadPromptLetters(options_.hdDir, installedSet, resourceFolder());
   PromptWindow prompts(window_, *renderer_, frame_, letters_,
                        [this](const SDL_Event& event) { handleWindowEvent(event); });
+  prompts.setGamepads(gamepads_.get());
   // Without a per-user folder nothing could be put in place or remembered:
   // nothing is asked.
   PromptScreens* screens = letters_.empty() || perUserFolder_.empty() ? nullptr : &prompts;
@@ -139,6 +141,8 @@ bool App::init() {
     running_ = false;
     return true;
   }
+  // Pads plugged in before the start whose news the questions' waits let go.
+  gamepads_->openConnected();
   // What the questions drew is not left on the screen.
   frame_ = PaletteFrame(frame_.width(), frame_.height());
   // 16. Replacement pictures and the ball trail: remembered, the options override.
@@ -169,9 +173,10 @@ bool App::findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::p
   if (folder || options_.dataDir || perUserFolder_.empty() || letters_.empty()) return true;
   const bool taken = offerGameFiles(
       perUserFolder_, [&prompts] { return prompts.askYesNo({"YOU LEGALLY OWN", "TILTMANIA", "TO PLAY LUMEN?"}); },
-      [&prompts](double seconds) {
-        prompts.dropEvents();
-        prompts.showBusy(seconds, "DOWNLOADING GAME FILES", {});
+      [&prompts](double seconds, bool stopping) {
+        const PromptEvent event = prompts.pollEvents();
+        prompts.showBusy(seconds, "DOWNLOADING GAME FILES", stopping ? "STOPPING" : "");
+        return event;
       });
   if (!taken) return false;
   folder = locateGameFolder(options_.dataDir, perUserFolder_);
@@ -204,6 +209,7 @@ void App::openIntro(int start) {
   std::optional<Bytes> music = readFile(start < 0 ? gameFiles_->introMusic() : gameFiles_->menuMusic());
   if (!program || !music) throw DataError("cannot read INTRO.PRG or its music");
   intro_ = std::make_unique<IntroScreen>(*program, *music, settings_, highScores_, start);
+  intro_->setLeftRepeat(leftRepeatWidth_, leftRepeatHeight_);
   setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
   logDebug(start < 0 ? std::string("opened the intro") : "opened the chooser for table " + std::to_string(start + 1));
   if (menuMusicByHand()) return;
@@ -251,6 +257,11 @@ void App::loop() {
         playRecording(event.drop.data);
         continue;
       }
+      if (gamepads_->handle(event, padContext(), [this, &event](int code, bool down) {
+            handleCode(code, down, event.common.timestamp);
+          })) {
+        continue;
+      }
       handleKey(event);
     }
     const std::int64_t now = steadyNanoseconds();
@@ -259,7 +270,7 @@ void App::loop() {
     // A film skips the part of each recording before its clip undrawn, then
     // draws each step's picture before the next step: its first picture is
     // the one at its first second, its last the one before its end.
-    while (options_.video && running_ && playing_ && stepsPlayed_ < 60 * std::uint64_t(options_.videoFrom)) {
+    while (options_.video && running_ && playing_ && framesPlayed() < 60 * std::uint64_t(options_.videoFrom)) {
       update(stepSeconds);
     }
     if (!options_.video) update(d);
@@ -272,10 +283,16 @@ void App::loop() {
                 statNumber(updateMs_ / statFrames_, 4) + " ms, draw " + statNumber(drawMs_ / statFrames_, 4) +
                 " ms, waiting for the screen " + statNumber(waitMs_ / statFrames_, 4) + " ms, longest frame " +
                 statNumber(longestMs_, 5) + " ms");
+        if (statInputs_ > 0) {
+          logInfo("stats: input to the table's step " + statNumber(inputMs_ / statInputs_, 4) + " ms, longest " +
+                  statNumber(longestInputMs_, 5) + " ms, " + std::to_string(statInputs_) + " inputs");
+        }
         updateMs_ = drawMs_ = waitMs_ = longestMs_ = frameSeconds_ = 0;
-        statFrames_ = 0;
+        inputMs_ = longestInputMs_ = 0;
+        statFrames_ = statInputs_ = 0;
       }
     }
+    gamepads_->updateRumble(SDL_GetTicks());
     sinceShaderCheck += d;
     if (sinceShaderCheck > 1) {
       renderer_->reloadShaders();
@@ -292,8 +309,10 @@ void App::shutdown() {
   // Transfers still running (a start-up question, a sending pass) end now.
   cancelHttpTransfers();
   audio_.close();
+  player_.reset();
   table_.reset();
   intro_.reset();
+  gamepads_.reset();
   // The renderer's textures and programs go while their context is there.
   renderer_.reset();
   window_.close();
@@ -314,6 +333,13 @@ void App::update(double seconds) {
       continue;
     }
     if (!table_) continue;
+    if (inputStamp_ != 0) {
+      const double ms = (SDL_GetTicksNS() - inputStamp_) / 1e6;
+      inputStamp_ = 0;
+      inputMs_ += ms;
+      longestInputMs_ = std::max(longestInputMs_, ms);
+      ++statInputs_;
+    }
     if (!stepTable()) return;
     if (table_->ended()) {
       leaveTable();
@@ -324,24 +350,29 @@ void App::update(double seconds) {
 
 void App::draw(double seconds) {
   palette_.fill(0);
+  const bool pictures = renderer_->loadedPictures() != 0 && renderer_->picturesEnabled();
   bool artShown = false;
   if (table_) {
     setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
-    const bool pictures = renderer_->loadedPictures() != 0 && renderer_->picturesEnabled();
     art_.fileFlippers = fileFlippers_;
     art_.trail = trail_;
     table_->render(frame_, palette_, pictures ? &art_ : nullptr);
     artShown = pictures;
+    if (playing_ && overlayShown_ && !options_.video) {
+      drawPlaybackOverlay(frame_, pictures ? &art_ : nullptr, table_->table(),
+                          playbackLines(*playback_, player_->frame(), player_->speedText(), player_->paused()));
+    }
   } else if (intro_) {
     setFrameSize(introFrameWidth, intro_->modeByte() >= 2 ? 960 : 480, 1.0);
-    intro_->paint(frame_, palette_);
+    intro_->paint(frame_, palette_, pictures ? &art_ : nullptr);
+    artShown = pictures;
   }
   const std::int64_t drawStart = steadyNanoseconds();
   int width = 0, height = 0;
   window_.sizeInPixels(width, height);
   renderer_->setPalette(palette_);
   renderer_->drawFrame(frame_, width, height, seconds, artShown ? &art_ : nullptr);
-  if (options_.video && playing_ && stepsPlayed_ >= 60 * std::uint64_t(options_.videoFrom)) filmFrame(width, height);
+  if (options_.video && playing_ && framesPlayed() >= 60 * std::uint64_t(options_.videoFrom)) filmFrame(width, height);
   if (options_.screenshot && ++drawnFrames_ == options_.screenshotFrame) takeScreenshot();
   const std::int64_t swapStart = steadyNanoseconds();
   window_.swap();
@@ -401,16 +432,40 @@ void App::handleKey(const SDL_Event& event) {
     setTrail(!trail_);
     return;
   }
-  const int code = keyCode(event.key.key);
+  if (down && playing_ && playbackKey(event.key.key)) return;
+  handleCode(gamepads_->controls().keyboardCode(event.key.key), down, event.key.timestamp);
+}
+
+void App::handleCode(int code, bool down, std::uint64_t stamp) {
   if (code != 0 && intro_) intro_->key(code, down);
   if (code == 0 || !table_) return;
   if (playing_) {
-    // A recording plays on its own: Escape leaves it, other keys do nothing.
+    // A recording watched: Escape leaves it, the player's keys steer it,
+    // other keys do nothing.
     if (down && code == 13) leaveTable();
     return;
   }
   if (down && table_->startsNewGame(code)) newGame();
-  if (table_) table_->key(code, down);
+  if (!table_) return;
+  rumbleFor(code, down);
+  table_->key(code, down);
+  if (inputStamp_ == 0) inputStamp_ = stamp != 0 ? stamp : SDL_GetTicksNS();
+}
+
+PadContext App::padContext() {
+  if (!table_ || playing_) return PadContext::menu;
+  const int pause = table_->table().pauseState();
+  if (pause == 2 || table_->questionShown()) return PadContext::question;
+  return pause == 1 ? PadContext::paused : PadContext::table;
+}
+
+void App::rumbleFor(int code, bool down) {
+  // Only what moves something on a live table shakes the pad.
+  if (table_->table().pauseState() != 0 || table_->questionShown()) return;
+  const std::uint64_t now = SDL_GetTicks();
+  if (down && code >= 1 && code <= 6) gamepads_->rumble(pulses::flipper, now);
+  if (down && code == 7) gamepads_->rumble(pulses::nudge, now);
+  if (!down && code == 8) gamepads_->rumble(pulses::plunger, now);
 }
 
 }  // namespace lumen

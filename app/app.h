@@ -12,6 +12,7 @@
 
 #include <SDL3/SDL_events.h>
 
+#include "app/gamepads.h"
 #include "app/options.h"
 #include "app/prompt_window.h"
 #include "app/window.h"
@@ -24,6 +25,7 @@
 #include "online/release.h"
 #include "render/palette_frame.h"
 #include "render/renderer.h"
+#include "render/recording_player.h"
 #include "render/table_screen.h"
 #include "replay/program_pipe.h"
 #include "replay/recording.h"
@@ -52,6 +54,13 @@ class App {
   // the player declined (the game ends).
   bool findGameFolder(PromptWindow& prompts, std::optional<std::filesystem::path>& folder);
   void handleKey(const SDL_Event& event);
+  // A key code from the keyboard or a pad going down or up; `stamp` is the
+  // event's time (SDL's nanoseconds).
+  void handleCode(int code, bool down, std::uint64_t stamp);
+  // What the pads' menu controls mean now.
+  PadContext padContext();
+  // A short rumble on the leading pad for what the key does at the table.
+  void rumbleFor(int code, bool down);
   void setCrt(bool on);
   void setHd(bool on);
   void setTrail(bool on);
@@ -91,7 +100,12 @@ class App {
   bool recordingOver();
   // The steps after which the playing recording is over.
   std::uint64_t playbackEnd() const;
-  void feedRecording();
+  // Frames of the playing recording shown so far.
+  std::uint64_t framesPlayed() const;
+  // The keys of a recording being watched; false for keys it leaves alone.
+  bool playbackKey(SDL_Keycode key);
+  // Hands the table to the player at the frame the recording is at.
+  void takeOver();
   void saveFinishedGame();
   void filmFrame(int width, int height);
   void closeFilm();
@@ -130,7 +144,16 @@ class App {
   ArtFrame art_;
   // The flippers whose sprites came from picture files.
   std::uint8_t fileFlippers_ = 0;
+  // The size of the picture that repeats down the tall chooser's left panel
+  // (0 by 0 when it is not loaded), handed to each intro screen.
+  int leftRepeatWidth_ = 0;
+  int leftRepeatHeight_ = 0;
   double accumulator_ = 0.0;
+  // The gamepads and the player's controls; made once SDL runs.
+  std::unique_ptr<Gamepads> gamepads_;
+  // The time of the first key handed to the table since its last step (0:
+  // none), for the latency figure of --stats.
+  std::uint64_t inputStamp_ = 0;
   // The menu, while it is the current screen.
   std::unique_ptr<IntroScreen> intro_;
   // The open table, its number and its files' bytes for new games.
@@ -141,12 +164,14 @@ class App {
   // Where the table in play keeps Carnival's shared offsets (tables 2 to 4).
   std::shared_ptr<const OffsetMaps> tableMaps_;
 
-  // The recording being played into the table, the next of its events and
-  // the steps played; whether one plays, whether the table was started from
-  // one (nothing is saved then) and whether this game's recording is saved.
+  // The recording being played into the table and its player (made after
+  // the table and dropped before it); whether one plays, whether the table
+  // was started from one (nothing is saved then, but a game taken over from
+  // it) and whether this game's recording is saved; whether the overlay is
+  // shown over a recording.
   std::optional<Recording> playback_;
-  std::size_t playbackEvent_ = 0;
-  std::uint64_t stepsPlayed_ = 0;
+  std::unique_ptr<RecordingPlayer> player_;
+  bool overlayShown_ = true;
   bool playing_ = false;
   bool fromRecording_ = false;
   bool recordingSaved_ = false;
@@ -163,6 +188,8 @@ class App {
   // --stats
   double updateMs_ = 0, drawMs_ = 0, waitMs_ = 0, longestMs_ = 0, frameSeconds_ = 0;
   int statFrames_ = 0;
+  double inputMs_ = 0, longestInputMs_ = 0;
+  int statInputs_ = 0;
 };
 
 }  // namespace lumen

@@ -99,6 +99,10 @@ void App::loadPictures() {
       continue;
     }
     renderer_->setPicture(id, picture.pixels, picture.width, picture.height);
+    if (id == leftRepeat) {
+      leftRepeatWidth_ = picture.width;
+      leftRepeatHeight_ = picture.height;
+    }
     ++count;
   }
   if (count > 0) logInfo("replacement pictures: " + std::to_string(count));

@@ -10,7 +10,6 @@
 #include "base/log.h"
 #include "data/sha256.h"
 #include "replay/filming.h"
-#include "replay/recorded_keys.h"
 #include "replay/table_files.h"
 #include "tables/flow.h"
 
@@ -53,10 +52,9 @@ bool App::openTable(int table, const Recording* recording) {
   playback_ = std::move(played);
   replaceTable(std::move(screen));
   playing_ = fromRecording_ = recordingSaved_ = playback_.has_value();
-  playbackEvent_ = 0;
-  stepsPlayed_ = 0;
   if (playback_) {
     table_->setPlayback(&*playback_);
+    player_ = std::make_unique<RecordingPlayer>(*table_, *playback_, !audioOpened_);
     if (options_.video) table_->setMuted(true);
   }
   logInfo("opened table " + std::to_string(tableIndex_ + 1));
@@ -90,17 +88,71 @@ std::uint64_t App::playbackEnd() const {
   return end;
 }
 
-void App::feedRecording() {
-  deliverRecordedKeys(playback_->events, playbackEvent_, stepsPlayed_,
-                      [this](int code, bool down) { table_->key(code, down); });
+std::uint64_t App::framesPlayed() const { return player_ ? player_->frame() : 0; }
+
+void App::takeOver() {
+  const std::uint32_t frame = player_->frame();
+  player_.reset();
+  playing_ = false;
+  table_->takeOver();
+  // From here the game is the player's, recorded as a continuation of the
+  // recording: saved when it ends, never sent, no high score kept.
+  recordingSaved_ = table_->gameFinished();
+  logInfo("took over the recording at frame " + std::to_string(frame));
+}
+
+bool App::playbackKey(SDL_Keycode key) {
+  RecordingPlayer& player = *player_;
+  constexpr std::uint32_t tenSeconds = 600;
+  switch (key) {
+    case SDLK_SPACE:
+      player.togglePause();
+      break;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+      player.stepFrame();
+      break;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      player.slower();
+      break;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      player.faster();
+      break;
+    case SDLK_LEFT:
+      player.seek(player.frame() > tenSeconds ? player.frame() - tenSeconds : 0);
+      break;
+    case SDLK_RIGHT:
+      player.seek(player.frame() + tenSeconds);
+      break;
+    case SDLK_HOME:
+      player.seek(0);
+      break;
+    case SDLK_H:
+      overlayShown_ = !overlayShown_;
+      break;
+    case SDLK_T:
+      takeOver();
+      return true;
+    default:
+      if (key < SDLK_1 || key > SDLK_9) return false;
+      player.seek(player.tenth(static_cast<int>(key - SDLK_0)));
+      break;
+  }
+  logDebug("recording at frame " + std::to_string(player.frame()) + (player.paused() ? ", paused" : "") + ", speed " +
+           player.speedText());
+  return true;
 }
 
 bool App::recordingOver() {
   // What a replay ends with, to compare with the headless runner's.
-  logDebug("played " + std::to_string(stepsPlayed_) + " steps of the recording; the table's data " +
+  logDebug("played " + std::to_string(framesPlayed()) + " steps of the recording; the table's data " +
            sha256Hex(table_->table().dataSegment()) +
            (table_->recording().games == playback_->games ? "; its game ends as recorded" : "; its game ends otherwise"));
   playing_ = false;
+  player_.reset();
   table_->setPlayback(nullptr);
   closeFilm();
   while (nextRecording_ < options_.recordings.size()) {
@@ -180,6 +232,7 @@ void App::newGame() {
 
 void App::replaceTable(std::unique_ptr<TableScreen> screen) {
   audio_.setSource(nullptr);
+  player_.reset();
   table_ = std::move(screen);
   setFrameSize(tableFrameWidth, table_->frameHeight(), table_->pixelAspect());
   loadSprites();
@@ -189,14 +242,19 @@ void App::replaceTable(std::unique_ptr<TableScreen> screen) {
 
 void App::closeTable() {
   audio_.setSource(nullptr);
+  player_.reset();
   table_.reset();
 }
 
 bool App::stepTable() {
-  if (playing_) feedRecording();
-  table_->step();
-  if (playing_ && ++stepsPlayed_ >= playbackEnd() && recordingOver()) return false;
-  if (!audioOpened_) table_->advanceMusic(stepSeconds);
+  if (playing_) {
+    // The player steps the table, and the music with it when it must.
+    player_->advance();
+    if (player_->frame() >= playbackEnd() && recordingOver()) return false;
+  } else {
+    table_->step();
+    if (!audioOpened_) table_->advanceMusic(stepSeconds);
+  }
   saveFinishedGame();
   if (fromRecording_) {
     // Nothing of a recording's game is the player's to keep.

@@ -43,6 +43,11 @@ bool PromptWindow::askYesNo(const std::vector<std::string>& lines) {
         quitAsked_ = true;
         return false;
       }
+      int answer = 0;
+      if (padEvent(event, answer)) {
+        if (answer != 0) return answer == 54;
+        continue;
+      }
       if (!isKeyDown(event)) {
         if (windowEvents_) windowEvents_(event);
         continue;
@@ -84,8 +89,11 @@ PromptEvent PromptWindow::pollEvents() {
   PromptEvent result = PromptEvent::none;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    int answer = 0;
     if (event.type == SDL_EVENT_QUIT) {
       result = PromptEvent::quit;
+    } else if (padEvent(event, answer)) {
+      if (answer == 43 && result == PromptEvent::none) result = PromptEvent::escape;
     } else if (isKeyDown(event) && event.key.key == SDLK_ESCAPE) {
       if (result == PromptEvent::none) result = PromptEvent::escape;
     } else if (windowEvents_) {
@@ -95,9 +103,12 @@ PromptEvent PromptWindow::pollEvents() {
   return result;
 }
 
-void PromptWindow::dropEvents() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+bool PromptWindow::padEvent(const SDL_Event& event, int& answer) {
+  answer = 0;
+  if (!gamepads_) return false;
+  return gamepads_->handle(event, PadContext::question, [&answer](int code, bool down) {
+    if (down) answer = code;
+  });
 }
 
 void PromptWindow::present() {

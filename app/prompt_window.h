@@ -11,6 +11,7 @@
 
 #include <SDL3/SDL_events.h>
 
+#include "app/gamepads.h"
 #include "app/window.h"
 #include "online/prompt_screens.h"
 #include "render/palette_frame.h"
@@ -39,21 +40,25 @@ class PromptWindow final : public PromptScreens {
   bool askYesNo(const std::vector<std::string>& lines) override;
   void showBusy(double seconds, std::string_view title, std::string_view second) override;
   PromptEvent pollEvents() override;
-  // Empties the event queue without acting on anything: nothing stops the
-  // game-files fetch.
-  void dropEvents();
   // Whether the player closed the window while a question was asked (which
   // answered it NO).
   bool quitAsked() const { return quitAsked_; }
+  // Pads answer the questions too (menu-choose yes, menu-back no; menu-back
+  // also stops what waits), when given.
+  void setGamepads(Gamepads* gamepads) { gamepads_ = gamepads; }
 
  private:
   void present();
+  // A pad's event: true when it was one, with the code of the answer it
+  // gave (Y 54, N 43) in `answer`, else 0.
+  bool padEvent(const SDL_Event& event, int& answer);
 
   Window& window_;
   Renderer& renderer_;
   PaletteFrame& frame_;
   const PromptLetters& letters_;
   WindowEvents windowEvents_;
+  Gamepads* gamepads_ = nullptr;
   Palette palette_{};
   bool quitAsked_ = false;
 };

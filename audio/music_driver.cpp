@@ -212,14 +212,13 @@ void MusicDriver::renderFor(double seconds) {
   const double x = static_cast<double>(sampleRate) * seconds + renderCarry;
   const double whole = std::trunc(x);
   renderCarry = x - whole;
-  const auto frames = static_cast<std::int32_t>(std::clamp(whole, 0.0, 1e9));
-  if (scratch.size() < std::size_t(frames) * 2) scratch.resize(std::size_t(frames) * 2);
-  renderLocked(scratch.data(), frames);
+  // The voices move on as they would have played; nothing is mixed.
+  renderLocked(nullptr, static_cast<std::int32_t>(std::clamp(whole, 0.0, 1e9)));
 }
 
 void MusicDriver::renderLocked(float* out, std::int32_t frames) {
   frames = std::max(frames, 0);
-  std::fill_n(out, std::size_t(frames) * 2, 0.0f);
+  if (out != nullptr) std::fill_n(out, std::size_t(frames) * 2, 0.0f);
   if (!loaded || !playing || paused) return;
   while (frames > 0) {
     if (samplesToTick < 1) {
@@ -239,7 +238,7 @@ void MusicDriver::renderLocked(float* out, std::int32_t frames) {
     }
     const auto run = static_cast<std::int32_t>(std::min<double>(std::floor(samplesToTick), frames));
     mix(out, run);
-    out += std::size_t(run) * 2;
+    if (out != nullptr) out += std::size_t(run) * 2;
     frames -= run;
     samplesToTick -= run;
   }
@@ -446,7 +445,7 @@ void MusicDriver::mix(float* out, std::int32_t frames) {
     const float gain =
         static_cast<float>((voice.volume >> 8) / 64.0 / 128.0 * 0.25 * masterVolume / 255.0);
     // Channels 1 and 2 play on the left, 3 and 4 on the right.
-    float* side = out + (channel < 2 ? 0 : 1);
+    float* side = out == nullptr ? nullptr : out + (channel < 2 ? 0 : 1);
     const std::int8_t* data = voice.data;
     const std::uint64_t step = voice.step;
     // Position and fraction as one 16.16 number.
@@ -463,10 +462,14 @@ void MusicDriver::mix(float* out, std::int32_t frames) {
       const std::uint64_t left = (std::uint64_t{voice.end} << 16) - at;
       std::int64_t run = frames - done;
       if (step != 0) run = std::min<std::int64_t>(run, static_cast<std::int64_t>((left + step - 1) / step));
-      float* target = side + std::size_t(done) * 2;
-      for (std::int64_t i = 0; i < run; ++i) {
-        target[i * 2] += static_cast<float>(data[at >> 16]) * gain;
-        at += step;
+      if (side == nullptr) {
+        at += step * static_cast<std::uint64_t>(run);
+      } else {
+        float* target = side + std::size_t(done) * 2;
+        for (std::int64_t i = 0; i < run; ++i) {
+          target[i * 2] += static_cast<float>(data[at >> 16]) * gain;
+          at += step;
+        }
       }
       done += static_cast<std::int32_t>(run);
       if ((at >> 16) > 0xFFFF) at = (std::uint64_t{0xFFFF} << 16) | (at & 0xFFFF);
@@ -546,5 +549,41 @@ bool MusicDriver::start() {
 }
 
 int MusicDriver::capabilities() { return 7; }
+
+MusicDriver::State MusicDriver::state() {
+  const std::lock_guard<std::mutex> guard(lock);
+  return State{.position = position,
+               .rowOffset = rowOffset,
+               .breakRow = breakRow,
+               .speed = speed,
+               .tickCountdown = tickCountdown,
+               .cellInstrument = cellInstrument,
+               .ticks = ticks.load(std::memory_order_relaxed),
+               .masterVolume = masterVolume,
+               .paused = paused,
+               .playing = playing,
+               .jumpPending = jumpPending,
+               .voices = voices,
+               .samplesToTick = samplesToTick,
+               .renderCarry = renderCarry};
+}
+
+void MusicDriver::restore(const State& saved) {
+  const std::lock_guard<std::mutex> guard(lock);
+  position = saved.position;
+  rowOffset = saved.rowOffset;
+  breakRow = saved.breakRow;
+  speed = saved.speed;
+  tickCountdown = saved.tickCountdown;
+  cellInstrument = saved.cellInstrument;
+  ticks.store(saved.ticks, std::memory_order_relaxed);
+  masterVolume = saved.masterVolume;
+  paused = saved.paused;
+  playing = saved.playing;
+  jumpPending = saved.jumpPending;
+  voices = saved.voices;
+  samplesToTick = saved.samplesToTick;
+  renderCarry = saved.renderCarry;
+}
 
 }  // namespace lumen

@@ -56,6 +56,13 @@ class MusicDriver : public SoundDriver {
   // Ticks run since the driver was made; readable from any thread.
   std::uint32_t tickCount() const { return ticks.load(std::memory_order_relaxed); }
 
+  // Where the player is in its module: everything playing changes, for
+  // going back to an earlier moment of a table's music (with the same
+  // module loaded).
+  struct State;
+  State state();
+  void restore(const State& saved);
+
   void setConductor(Conductor* newConductor);
   void setPauseOnStop(bool pause);
   PlayPoint playPoint();
@@ -116,12 +123,27 @@ class MusicDriver : public SoundDriver {
     TickEffect tickEffect = TickEffect::none;
   };
 
+
+ public:
+  struct State {
+    std::uint16_t position = 0;
+    std::uint64_t rowOffset = 0;
+    std::uint8_t breakRow = 0, speed = 6, tickCountdown = 1, cellInstrument = 0;
+    std::uint32_t ticks = 0;
+    std::uint16_t masterVolume = 255;
+    bool paused = false, playing = false, jumpPending = false;
+    std::array<Voice, 4> voices;
+    double samplesToTick = 0, renderCarry = 0;
+  };
+
+ private:
   std::uint32_t rateStep(int period) const;
   void clearVoices();
   void tick();
   void playRow();
   void playCell(Voice& voice, std::uint8_t instrument, std::uint8_t note, std::uint8_t effect, std::uint8_t parameter);
   void runTickEffect(Voice& voice);
+  // With `out` null, the voices only move on, as if heard.
   void mix(float* out, std::int32_t frames);
   void renderLocked(float* out, std::int32_t frames);
 
@@ -150,7 +172,6 @@ class MusicDriver : public SoundDriver {
   double samplesToTick = 0;
   double renderCarry = 0;
   std::mutex lock;
-  std::vector<float> scratch;
 };
 
 }  // namespace lumen

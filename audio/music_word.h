@@ -32,6 +32,12 @@ class MusicWord {
   MusicWord& operator=(const MusicWord&) = delete;
 
   std::uint32_t load() const { return shared_.load(); }
+  std::uint8_t fallbackPriority() const { return fallbackPriority_.load(); }
+  // Puts back a word and fallback priority read earlier.
+  void restore(std::uint32_t word, std::uint8_t fallback) {
+    shared_.store(word);
+    fallbackPriority_.store(fallback);
+  }
 
   // Game thread. The priority that applies again when a counted song ends.
   void setFallbackPriority(std::uint8_t priority) { fallbackPriority_.store(priority); }

@@ -48,6 +48,27 @@ class TableMusic : public SoundDriver, public Conductor {
   // priority the player cannot reach) is the table's own, as it stands.
   std::uint32_t playerPart(std::uint32_t word) const;
 
+  // What the table's music keeps between frames, for going back to an
+  // earlier moment of the table.
+  struct State {
+    std::uint8_t requestedPosition = 0;
+    bool requestPending = false;
+    bool forcePublish = false;
+    std::uint32_t lastPublished = 0;
+    std::uint32_t word = 0;
+    std::uint8_t fallbackPriority = 0;
+  };
+  State state() const {
+    return {requestedPosition_, requestPending_, forcePublish_, lastPublished_, word_.load(), word_.fallbackPriority()};
+  }
+  void restore(const State& saved) {
+    requestedPosition_ = saved.requestedPosition;
+    requestPending_ = saved.requestPending;
+    forcePublish_ = saved.forcePublish;
+    lastPublished_ = saved.lastPublished;
+    word_.restore(saved.word, saved.fallbackPriority);
+  }
+
  private:
   Engine& engine_;
   SoundDriver& driver_;

@@ -28,7 +28,10 @@ std::string mapOffsetText(std::uint16_t value) {
 
 std::string mapRowText(const MapRow& row) {
   std::string text(mapGroupWord(row.group));
-  for (const std::uint16_t v : row.offsets) text += " " + (v == 0xFFFF ? std::string("-") : mapOffsetText(v));
+  for (std::size_t k = 0; k < row.offsets.size(); ++k) {
+    const std::uint16_t v = row.offsets[k];
+    text += " " + (row.unknown[k] ? std::string("?") : v == 0xFFFF ? std::string("-") : mapOffsetText(v));
+  }
   return text;
 }
 
@@ -44,18 +47,19 @@ std::array<DerivedTable, 3> deriveTables(const std::array<Bytes, 4>& programs) {
 }
 
 std::string derivedRowsText(std::span<const DerivedTable> tables, std::string_view header) {
-  std::map<std::pair<MapGroup, std::uint16_t>, std::array<std::uint16_t, 3>> rows;
+  // A table whose code did not give the offset leaves its place unknown.
+  std::map<std::pair<MapGroup, std::uint16_t>, MapRow> rows;
   for (const DerivedTable& table : tables) {
     for (const DerivedEntry& e : table.entries) {
-      auto [it, added] = rows.try_emplace({e.group, e.carnival});
-      if (added) it->second.fill(0xFFFF);
-      it->second[static_cast<std::size_t>(table.tableIndex - 1)] = e.offset;
+      auto [it, added] = rows.try_emplace({e.group, e.carnival},
+                                          MapRow{e.group, {e.carnival, 0xFFFF, 0xFFFF, 0xFFFF}, {false, true, true, true}});
+      const auto column = static_cast<std::size_t>(table.tableIndex);
+      it->second.offsets[column] = e.offset;
+      it->second.unknown[column] = false;
     }
   }
   std::string text(header);
-  for (const auto& [key, offsets] : rows) {
-    text += mapRowText({key.first, {key.second, offsets[0], offsets[1], offsets[2]}}) + "\n";
-  }
+  for (const auto& [key, row] : rows) text += mapRowText(row) + "\n";
   for (const DerivedTable& table : tables) {
     for (const RoutineRange& r : table.ranges) {
       text += "range " + std::to_string(table.tableIndex + 1) + " " + mapOffsetText(r.first) + " " +
@@ -65,17 +69,18 @@ std::string derivedRowsText(std::span<const DerivedTable> tables, std::string_vi
   return text;
 }
 
-std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetMaps& derived, int t, Absences absences) {
+std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetMaps& derived, int t) {
   const auto i = static_cast<std::size_t>(t - 1);
   std::vector<std::string> found;
   for (const MapRow& row : builtIn.rows) {
     const std::uint16_t x = row.offsets[0];
     const std::uint16_t expected = row.offsets[i + 1];
+    // An unknown place is the derived maps' to give.
+    if (row.unknown[i + 1]) continue;
     // What the derived maps answer for the row's offset where the combined
     // maps would consult them.
     std::vector<std::uint16_t> answers;
     if (expected == 0xFFFF) {
-      if (absences == Absences::fill) continue;
       if (auto v = derived.lookup(mapGroupKind(row.group), t, x)) answers.push_back(*v);
     } else {
       if (auto v = OffsetMaps::find(derived.group(row.group)[i], x)) answers.push_back(*v);
@@ -110,11 +115,11 @@ std::vector<std::string> contradictions(const OffsetMaps& builtIn, const OffsetM
   return found;
 }
 
-OffsetMaps combineMaps(const OffsetMaps& builtIn, const OffsetMaps& derived, Absences absences) {
+OffsetMaps combineMaps(const OffsetMaps& builtIn, const OffsetMaps& derived) {
   OffsetMaps combined = builtIn;
   for (int t = 1; t <= 3; ++t) {
     const auto i = static_cast<std::size_t>(t - 1);
-    const std::vector<std::string> refused = contradictions(builtIn, derived, t, absences);
+    const std::vector<std::string> refused = contradictions(builtIn, derived, t);
     for (const std::string& why : refused) {
       logWarn("table " + std::to_string(t + 1) + ": derived offset maps refused, they contradict " + why);
     }
@@ -146,7 +151,7 @@ std::shared_ptr<const OffsetMaps> shippedMaps(int tableIndex, const std::filesys
   try {
     OffsetMaps shipped(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     logInfo("table " + std::to_string((tableIndex & 3) + 1) + ": offset maps read from " + pathText(*path));
-    return std::make_shared<const OffsetMaps>(combineMaps(builtIn, shipped, Absences::fill));
+    return std::make_shared<const OffsetMaps>(combineMaps(builtIn, shipped));
   } catch (const std::invalid_argument& e) {
     throw DataError(pathText(*path) + ": " + e.what());
   }

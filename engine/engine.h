@@ -141,6 +141,9 @@ class Engine : public Program {
   bool ballShown() const { return ballShown_; }
   bool takeNewBallPosition() { return std::exchange(newBallPosition_, false); }
   std::uint16_t flipperFrame(int n) const { return flipperFrames_[static_cast<std::size_t>(n)]; }
+  // Flipper n's drawn frame (record word +44) becomes the frame it now
+  // takes (+30), telling the flipper callback when it changed.
+  void updateFlipperFrame(int n);
   int angle() const { return angle_; }
   const std::array<std::uint8_t, 768>& palette() const { return palette_; }
   std::array<std::uint8_t, 768>& palette() { return palette_; }
@@ -157,6 +160,38 @@ class Engine : public Program {
   // Set when the ball has fallen out; the next new ball clears it.
   bool drainFlag() const { return drainFlag_; }
   void setDrainFlag(bool on) { drainFlag_ = on; }
+
+  // Everything a frame step reads or changes of the table, for going back
+  // to an earlier moment of a game: the segments and image, the sequence
+  // registers, the display, palette, random source and kernel state, and
+  // what a table's own rules keep outside its segments. The routines, the
+  // attached parts and the callbacks are not part of it.
+  struct State {
+    std::vector<std::uint8_t> data, code, image;
+    std::int16_t textArg1 = 0, textArg2 = 0, countdown = 0;
+    std::uint16_t scriptPointer = 0;
+    std::array<std::uint8_t, 768> palette{};
+    std::array<std::vector<std::uint8_t>, 4> displayPlanes;
+    bool stopped = false;
+    int pauseState = 0;
+    std::int16_t viewLine = 0, ballX = 0, ballY = 0;
+    bool ballShown = false;
+    std::array<std::uint16_t, 3> flipperFrames{};
+    int angle = 1;
+    std::array<std::uint16_t, 2> baseStrengths{};
+    std::mt19937_64 random;
+    std::bitset<64> skipMarks, againMarks;
+    bool markTarget = false, marking = false, newBallPosition = false, nudgePending = false, teleport = false,
+         drainFlag = false;
+    BallTrail trail;
+    std::uint32_t rules = 0;
+    std::size_t bytes() const;
+  };
+  void saveState(State& state) const;
+  void restoreState(const State& state);
+  // What a table's rules keep outside the table's segments.
+  virtual std::uint32_t rulesState() const { return 0; }
+  virtual void setRulesState(std::uint32_t) {}
 
   // A bounded walk over a list of the table's data: throws DataError when a
   // list runs on for more than a segment's worth of steps.
@@ -181,7 +216,6 @@ class Engine : public Program {
   void codeKeys();
   void scrollStep();
   void ballView();
-  void updateFlipperFrame(int n);
   void ballSteps();
   void attractMainStep();
   void attractSecondStep();

@@ -22,9 +22,10 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
-// A four-digit hexadecimal offset, or "-" for no place (0xFFFF).
+// A four-digit hexadecimal offset, or "-" for no place and "?" for a place
+// not known (both 0xFFFF: neither adds an entry).
 bool parseOffset(std::string_view word, std::uint16_t& value) {
-  if (word == "-") {
+  if (word == "-" || word == "?") {
     value = 0xFFFF;
     return true;
   }
@@ -118,11 +119,13 @@ OffsetMaps::OffsetMaps(std::string_view text) {
       if (!parseOffset(words[1 + k], v[k])) bad("bad offset");
     }
     if (v[0] == 0xFFFF) bad("a row needs Carnival's offset");
+    MapRow row{*groupName, {v[0], v[1], v[2], v[3]}};
+    for (std::size_t k = 1; k < 4; ++k) row.unknown[k] = words[1 + k] == "?";
     if (!keys.emplace(*groupName, v[0]).second) bad("offset listed twice in its group");
     for (std::size_t t = 0; t < 3; ++t) {
       if (v[t + 1] != 0xFFFF) (*maps)[t].emplace(v[0], v[t + 1]);
     }
-    rows.push_back({*groupName, {v[0], v[1], v[2], v[3]}});
+    rows.push_back(row);
   }
 }
 

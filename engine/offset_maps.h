@@ -32,10 +32,14 @@ std::string_view mapGroupWord(MapGroup group);
 OffsetKind mapGroupKind(MapGroup group);
 
 // One row as written: Carnival's offset and the offsets in tables 2 to 4,
-// 0xFFFF where a table has no place for it.
+// 0xFFFF where a table has no place for it ("-") or where its place is not
+// known ("?"; `unknown` is set for that column). No place is a fact about the
+// table that a derived map must not contradict; an unknown place is left for
+// the derived maps to give.
 struct MapRow {
   MapGroup group;
   std::array<std::uint16_t, 4> offsets;
+  std::array<bool, 4> unknown{};
 };
 
 class OffsetMaps {

@@ -40,6 +40,7 @@ Program::Program(std::span<const std::uint8_t> file, int tableIndex, std::shared
 
   // Everything after the header is the image; memory after a loaded program
   // holds zeros, so the image is followed by 64 KB of them.
+  loadImage_.reserve(file.size() - headerBytes + segmentSize);
   loadImage_.assign(file.begin() + static_cast<std::ptrdiff_t>(headerBytes), file.end());
   loadImage_.resize(loadImage_.size() + segmentSize, 0);
 

@@ -67,6 +67,7 @@ class Program {
   std::vector<std::uint8_t>& loadImage() { return loadImage_; }
   const std::vector<std::uint8_t>& dataSegment() const { return dataSegment_; }
   const std::vector<std::uint8_t>& codeSegment() const { return codeSegment_; }
+  const std::vector<std::uint8_t>& loadImage() const { return loadImage_; }
 
   // Carnival's offsets as the shared layers use them (D, DW, CV, CW, R, imm,
   // immw and the segment values). The offset is a template argument so that

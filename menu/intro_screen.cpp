@@ -61,6 +61,31 @@ void forEachPageGlyph(const IntroImage& image, std::uint16_t text, F f) {
   }
 }
 
+// The source size of a menu picture in the chooser's art map.
+std::array<std::uint16_t, 2> menuSourceSize(int id) {
+  if (id == leftPanel) return {130, 240};
+  if (id >= firstTablePanel && id < hiscoresPicture) return {440, 95};
+  return {400, 40};
+}
+
+// Frame pixel (x, y) shows the menu's art entry d (none when 0): its source
+// column, its source row plus `rowHalf` eighths, flagged as a menu picture.
+void putMenuArt(ArtFrame& art, int x, int y, std::uint32_t d, int rowHalf, std::uint16_t flags = 0x200) {
+  if (d == 0) return;
+  const int id = static_cast<int>(d >> 20) & 0xFF;
+  std::uint16_t* entry = art.at(x, y);
+  entry[0] = static_cast<std::uint16_t>(8 * ((d >> 10) & 1023));
+  entry[1] = static_cast<std::uint16_t>(8 * (d & 1023) + static_cast<std::uint32_t>(rowHalf));
+  entry[2] = static_cast<std::uint16_t>(id | flags);
+  entry[3] = 0;
+  const auto size = menuSourceSize(id);
+  art.use(id, size[0], size[1]);
+}
+
+void clearArtEntry(ArtFrame* art, int x, int y) {
+  if (art != nullptr) std::fill_n(art->at(x, y), 4, std::uint16_t{0});
+}
+
 }  // namespace
 
 IntroScreen::IntroScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music,
@@ -330,6 +355,7 @@ void IntroScreen::setTextColours(int a, int b) {
   for (int e = 0; e < 3; ++e) {
     for (int c = 0; c < 3; ++c) palette_[static_cast<std::size_t>(3 * entries[e] + c)] = static_cast<std::uint8_t>(colours[e][c] * a / b);
   }
+  menuFade_ = a < 0 ? 0.0f : static_cast<float>(a) / static_cast<float>(b);
 }
 
 // ---- The text box on the left panel ----
@@ -379,15 +405,26 @@ void IntroScreen::textBoxStep() {
 
 // ---- Painting ----
 
-void IntroScreen::paintPlanar(PaletteFrame& frame, int top) const {
+void IntroScreen::paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const {
   const bool doubled = videoMode_ == 2;
+  const bool fifthSlide = art != nullptr && videoMode_ == 1 && slide_ == 5;
+  if (fifthSlide) art->use(5, 640, 480);
   std::uint8_t* out = frame.pixels().data();
   for (int y = 0; y < 480 && top + y < frame.height(); ++y) {
     const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(doubled ? y / 2 : y);
     const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
     std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
     for (int x = 0; x < std::min(frame.width(), visibleWidth_); ++x) {
-      line[x] = static_cast<std::uint8_t>(planeColour(row + static_cast<std::uint32_t>(x / 8), 7 - (x & 7)) + bank);
+      const std::uint32_t at = row + static_cast<std::uint32_t>(x / 8);
+      line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)) + bank);
+      if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
+    }
+    if (!fifthSlide) continue;
+    for (int x = 0; x < std::min(frame.width(), 640); ++x) {
+      std::uint16_t* entry = art->at(x, top + y);
+      entry[0] = static_cast<std::uint16_t>(8 * x);
+      entry[1] = static_cast<std::uint16_t>(8 * y);
+      entry[2] = 5;
     }
   }
 }
@@ -398,8 +435,9 @@ int IntroScreen::planeColour(std::uint32_t at, int bit) const {
   return colour;
 }
 
-// The four table lanes one above the other, each in its own 16 colours.
-void IntroScreen::tallLanes(std::uint8_t* line, int p) const {
+// The four table lanes one above the other, each in its own 16 colours and
+// with its own picture.
+void IntroScreen::tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) const {
   for (int k = 0; k < 4; ++k) {
     const int i = p - 12 - 120 * k;
     if (i < 0 || i > 94) continue;
@@ -407,14 +445,22 @@ void IntroScreen::tallLanes(std::uint8_t* line, int p) const {
     const std::uint32_t base = k >= 2 ? 10450 : 0;
     const std::uint32_t from = (upper ? 23680 : 28905) + base + 55 * static_cast<std::uint32_t>(i);
     if (!(k < 2 ? upperLane_ : lowerLane_)[static_cast<std::size_t>(i)]) return;
+    const int id = firstTablePanel + k;
+    if (art != nullptr) art->use(id, 440, 95);
     for (int x = 160; x < std::min(600, visibleWidth_); ++x) {
       line[x] = static_cast<std::uint8_t>(64 + 16 * k + planeColour(from + static_cast<std::uint32_t>((x - 160) / 8), 7 - (x & 7)));
+      if (art == nullptr) continue;
+      std::uint16_t* entry = art->at(x, y);
+      entry[0] = static_cast<std::uint16_t>(8 * (x - 160));
+      entry[1] = static_cast<std::uint16_t>(8 * i + 4 * (y % 2));
+      entry[2] = static_cast<std::uint16_t>(id | 0x200);
+      entry[3] = 0;
     }
   }
 }
 
 // Both high-score lists over the whole height, 18 frame rows a line.
-void IntroScreen::tallHighScores(PaletteFrame& frame) const {
+void IntroScreen::tallHighScores(PaletteFrame& frame, ArtFrame* art) const {
   std::uint8_t* out = frame.pixels().data();
   const auto drawGlyph = [&](std::uint8_t character, int top, int x0) {
     const std::uint16_t at = image_.dsWord(static_cast<std::uint16_t>(0x61ED + 2 * character));
@@ -426,7 +472,10 @@ void IntroScreen::tallHighScores(PaletteFrame& frame) const {
         const std::uint32_t from = at + 80u * static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(l / 8);
         const int colour = planeColour(from, 7 - (l & 7));
         if (colour == 0) continue;
-        for (int r = 0; r < 2; ++r) out[static_cast<std::size_t>(2 * (top + k) + r) * 640 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour);
+        for (int r = 0; r < 2; ++r) {
+          out[static_cast<std::size_t>(2 * (top + k) + r) * 640 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour);
+          clearArtEntry(art, x, 2 * (top + k) + r);
+        }
       }
     }
   };
@@ -437,37 +486,66 @@ void IntroScreen::tallHighScores(PaletteFrame& frame) const {
   }
 }
 
-void IntroScreen::paintTall(PaletteFrame& frame) const {
+void IntroScreen::paintTall(PaletteFrame& frame, ArtFrame* art) const {
   std::uint8_t* out = frame.pixels().data();
   const bool atRest = (displayStart_ == 0 || displayStart_ == page1) && visibleWidth_ >= 160;
   const int width = std::min(640, visibleWidth_);
+  // The repeating middle of the left panel: H eighths of its rows a frame row.
+  const bool repeat = art != nullptr && leftRepeatHeight_ > 0;
+  const int repeatStep = 4 * leftRepeatWidth_ / 130;
+  if (repeat) {
+    art->use(leftRepeat, 130, static_cast<std::uint16_t>(leftRepeatHeight_));
+    art->rowStep[leftRepeat] = static_cast<float>(repeatStep) / 8.0f;
+  }
   for (int y = 0; y < 960; ++y) {
     const int p = y / 2;
     std::uint8_t* line = out + static_cast<std::size_t>(y) * 640;
     // The left panel, its middle row stretched over the extra height.
     const int panelRow = p <= 186 ? p : p > 427 ? p - 240 : 186;
+    const bool stretched = p > 186 && p <= 427;
     const std::uint8_t bank = banksOn_ && split_ && panelRow < 115 ? 16 : 0;
     for (int x = 0; x < std::min(160, width); ++x) {
       std::uint32_t at = displayStart_ + 80u * static_cast<std::uint32_t>(panelRow) + static_cast<std::uint32_t>(x / 8);
+      std::uint32_t d = artAt(at, x);
       if (atRest && x >= 16 && x < 128 && panelRow >= 95 && panelRow <= 184) {
         at = panelStrip + 14u * static_cast<std::uint32_t>(panelRow - 95) + static_cast<std::uint32_t>((x - 16) / 8);
+        d = (static_cast<std::uint32_t>(leftPanel) * 1024 + static_cast<std::uint32_t>(x)) * 1024 + static_cast<std::uint32_t>(panelRow);
       }
       line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)) + bank);
+      if (art == nullptr || d == 0) continue;
+      if (!stretched) {
+        putMenuArt(*art, x, y, d, 4 * (y % 2));
+      } else if (!repeat) {
+        putMenuArt(*art, x, y, d, 4, 0x600);
+      } else {
+        std::uint16_t* entry = art->at(x, y);
+        entry[0] = static_cast<std::uint16_t>(8 * ((d >> 10) & 1023));
+        entry[1] = static_cast<std::uint16_t>((repeatStep * (y - 374)) % (8 * leftRepeatHeight_));
+        entry[2] = leftRepeat;
+        entry[3] = 0;
+      }
     }
     if (atRest && pageState_ == 0) {
-      tallLanes(line, p);
+      tallLanes(line, p, y, art);
     } else if (atRest && pageState_ == 2) {
       for (int x = 160; x < width && p < 40; ++x) {
-        const std::uint32_t at = (displayStart_ + 80u * static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
-        if ((art_[(at << 3) | static_cast<std::uint32_t>(x & 7)] >> 20) == 11) line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+        const std::uint32_t at = displayStart_ + 80u * static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(x / 8);
+        const std::uint32_t d = artAt(at, x);
+        if ((d >> 20) != hiscoresPicture) continue;
+        line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+        if (art != nullptr) putMenuArt(*art, x, y, d, 4 * (y % 2));
       }
     } else if (p >= 120 && p < 360) {
       const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(p - 120);
-      for (int x = 160; x < width; ++x) line[x] = static_cast<std::uint8_t>(planeColour(row + static_cast<std::uint32_t>(x / 8), 7 - (x & 7)));
+      for (int x = 160; x < width; ++x) {
+        const std::uint32_t at = row + static_cast<std::uint32_t>(x / 8);
+        line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+        if (art != nullptr) putMenuArt(*art, x, y, artAt(at, x), 4 * (y % 2));
+      }
     }
   }
   if (!atRest) return;
-  if (pageState_ == 2) tallHighScores(frame);
+  if (pageState_ == 2) tallHighScores(frame, art);
   // The text box's text, large, in the stretched part of the panel.
   for (int lineNo = 0; lineNo < 10; ++lineNo) {
     for (int column = 0; column < 12; ++column) {
@@ -477,19 +555,34 @@ void IntroScreen::paintTall(PaletteFrame& frame) const {
         for (int l = 0; l < 8; ++l) {
           const int x = 16 + 8 * column + l;
           if (!(shape[static_cast<std::size_t>(k)] >> l & 1) || x >= width) continue;
-          for (int r = 0; r < 2; ++r) out[static_cast<std::size_t>(514 + 2 * (9 * lineNo + k) + r) * 640 + static_cast<std::size_t>(x)] = 0;
+          for (int r = 0; r < 2; ++r) {
+            out[static_cast<std::size_t>(514 + 2 * (9 * lineNo + k) + r) * 640 + static_cast<std::size_t>(x)] = 0;
+            clearArtEntry(art, x, 514 + 2 * (9 * lineNo + k) + r);
+          }
         }
       }
     }
   }
 }
 
-void IntroScreen::paint(PaletteFrame& frame, Palette& palette) const {
+void IntroScreen::resetArt(ArtFrame& art) const {
+  art.reset(640, modeByte() >= 2 ? 960 : 480);
+  art.fade.fill(artFade_);
+  art.fade[hiscoresPicture] = artFade_ * menuFade_;
+  art.fadeColour.fill(fadeToWhite_ ? 255 : 0);
+}
+
+void IntroScreen::paint(PaletteFrame& frame, Palette& palette, ArtFrame* art) const {
   std::fill(frame.pixels().begin(), frame.pixels().end(), 0);
   widenVgaPalette(palette_, palette);
+  if (art != nullptr) {
+    resetArt(*art);
+    // A frame of another size than the pictures' map shows none of them.
+    if (art->width != frame.width() || art->height != frame.height()) art = nullptr;
+  }
   const bool tall = frame.height() >= 960 && frame.width() == 640;
   if (tall && videoMode_ == 2) {
-    paintTall(frame);
+    paintTall(frame, art);
     for (int k = 0; k < 4; ++k) {
       const std::size_t colours = chooserColours(k);
       for (std::size_t i = 0; i < 48; ++i) {
@@ -501,16 +594,24 @@ void IntroScreen::paint(PaletteFrame& frame, Palette& palette) const {
   }
   const int top = tall ? 240 : 0;
   if (videoMode_ == 0) {
+    // Slides 1 to 4 are 320 x 240 pictures, each pixel shown 2 x 2.
+    const bool slide = art != nullptr && slide_ >= 1 && slide_ <= 4;
+    if (slide) art->use(slide_, 320, 240);
     std::uint8_t* out = frame.pixels().data();
     for (int y = 0; y < 480 && top + y < frame.height(); ++y) {
       const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(y / 2);
       std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
       for (int x = 0; x < std::min(frame.width(), 640); ++x) {
         line[x] = planes_[static_cast<std::size_t>((x / 2) & 3)][(row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF];
+        if (!slide) continue;
+        std::uint16_t* entry = art->at(x, top + y);
+        entry[0] = static_cast<std::uint16_t>(4 * x);
+        entry[1] = static_cast<std::uint16_t>(4 * y);
+        entry[2] = static_cast<std::uint16_t>(slide_ | 0x300);
       }
     }
   } else {
-    paintPlanar(frame, top);
+    paintPlanar(frame, top, art);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "data/settings.h"
 #include "menu/intro_program.h"
 #include "menu/menu_task.h"
+#include "render/art_frame.h"
 #include "render/palette_frame.h"
 
 namespace lumen {
@@ -40,8 +41,16 @@ class IntroScreen {
   // One step of the menu; an error of the menu's data comes out of here.
   Result step();
   void key(int code, bool down);
-  // Paints a 640 x 480 frame, or 640 x 960 for the tall screen modes.
-  void paint(PaletteFrame& frame, Palette& palette) const;
+  // Paints a 640 x 480 frame, or 640 x 960 for the tall screen modes; with
+  // `art`, also where the replacement pictures of the slides, the panels and
+  // the high-score title show.
+  void paint(PaletteFrame& frame, Palette& palette, ArtFrame* art = nullptr) const;
+  // The size of the picture that repeats down the middle of the tall
+  // chooser's left panel (0 by 0 when there is none).
+  void setLeftRepeat(int width, int height) {
+    leftRepeatWidth_ = width;
+    leftRepeatHeight_ = height;
+  }
   // The screen mode of the settings: 2 and 3 want a 640 x 960 frame.
   int modeByte() const;
   GameSettings settings() const { return settingsFromOptions(image_); }
@@ -120,12 +129,14 @@ class IntroScreen {
   MenuTask twoPageText(int row, int x, std::string text);
   MenuTask leave(int value);
 
-  void paintPlanar(PaletteFrame& frame, int top) const;
+  void resetArt(ArtFrame& art) const;
+  void paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const;
   // The chooser spread over a 640 x 960 frame in the tall screen modes.
-  void paintTall(PaletteFrame& frame) const;
+  void paintTall(PaletteFrame& frame, ArtFrame* art) const;
   int planeColour(std::uint32_t at, int bit) const;
-  void tallLanes(std::uint8_t* line, int p) const;
-  void tallHighScores(PaletteFrame& frame) const;
+  std::uint32_t artAt(std::uint32_t at, int x) const { return art_[((at & 0xFFFF) << 3) | static_cast<std::uint32_t>(x & 7)]; }
+  void tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) const;
+  void tallHighScores(PaletteFrame& frame, ArtFrame* art) const;
 
   static constexpr std::uint16_t page1 = 44580;
 
@@ -144,8 +155,13 @@ class IntroScreen {
   bool banksOn_ = false;
   bool split_ = false;
   int slide_ = 0;
-  // How far the fades have brought the pictures' colours (1 unfaded).
+  // How far the fades have brought the pictures' colours (1 unfaded), the
+  // text colours' own fade, and whether the pictures fade to white.
   float artFade_ = 1.0f;
+  float menuFade_ = 1.0f;
+  bool fadeToWhite_ = false;
+  int leftRepeatWidth_ = 0;
+  int leftRepeatHeight_ = 0;
   int pendingKey_ = 0;
   bool skip_ = false;
   Result result_;

@@ -48,9 +48,10 @@ void IntroScreen::loadStartPictures() {
 
 MenuTask IntroScreen::sequence() {
   loadStartPictures();
-  if (start_ < 0) {
-    co_await introSlides();
-  } else if (start_ >= 2) {
+  if (start_ < 0) co_await introSlides();
+  // Tables 3 and 4 selected: their pair is revealed first. Any other start
+  // (the intro's too) begins with tables 1 and 2.
+  if (start_ == 2 || start_ == 3) {
     pageIndex_ = 4;
     image_.ds(pairSwitch) = 2;
     image_.putDsWord(highScoreList, secondList);
@@ -63,6 +64,7 @@ MenuTask IntroScreen::sequence() {
 MenuTask IntroScreen::fade(int n, std::size_t second, std::size_t first, int bytes) {
   std::vector<std::uint8_t> next(static_cast<std::size_t>(bytes));
   const auto plain = [](std::size_t palette) { return palette == black || palette == white; };
+  fadeToWhite_ = first == white || second == white;
   for (int s = n; s >= 1; --s) {
     artFade_ = plain(first) && plain(second) ? 0.0f
                : plain(first)                ? static_cast<float>(s) / static_cast<float>(n)
@@ -176,17 +178,21 @@ MenuTask IntroScreen::chooser() {
   co_await fade(3, black, black, 192);
 
   // The leave palette: the lower lane's colours, then the upper lane's.
-  const auto pairColours = [&](int upper, int lower) {
-    setColours(16, chooserColours(upper), 16);
-    setColours(0, chooserColours(lower), 16);
+  const auto leaveColours = [&](int upper, int lower) {
     for (std::uint16_t i = 0; i < 48; ++i) {
       image_.ds(static_cast<std::uint16_t>(leavePalette + i)) = image_.at(chooserColours(lower) + i);
       image_.ds(static_cast<std::uint16_t>(leavePalette + 48 + i)) = image_.at(chooserColours(upper) + i);
     }
   };
+  const auto pairColours = [&](int upper, int lower) {
+    setColours(16, chooserColours(upper), 16);
+    setColours(0, chooserColours(lower), 16);
+    leaveColours(upper, lower);
+  };
+  // Until the first pair shows, both banks have the third table's colours.
   setColours(0, chooserColours(2), 16);
   setColours(16, chooserColours(2), 16);
-  pairColours(0, 1);
+  leaveColours(0, 1);
   split_ = true;
   reveal_ = 130;
   co_await steps(4);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -94,7 +95,7 @@ std::optional<ArtSet> parseArtSet(std::string_view text) {
     } else if (fields.size() == 4) {
       ArtFile file;
       const std::optional<std::uint64_t> size = wholeNumber<std::uint64_t>(fields[1]);
-      if (!isDigest(fields[0]) || !size || !isPictureName(fields[2]) ||
+      if (!isDigest(fields[0]) || !size || *size > maxArtFileBytes || !isPictureName(fields[2]) ||
           !(fields[3].starts_with("https://") || fields[3].starts_with("http://")) ||
           !names.emplace(fields[2]).second)
         return std::nullopt;
@@ -150,11 +151,17 @@ const ArtFile* sameFile(const InstalledArtSet* installed, const ArtFile& file) {
 }  // namespace
 
 std::uint64_t downloadSize(const ArtSet& set, const InstalledArtSet* installed) {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t total = 0;
   for (const ArtFile& file : set.files) {
-    if (!sameFile(installed, file)) total += file.size;
+    if (!sameFile(installed, file)) total += std::min(file.size, most - total);
   }
   return total;
+}
+
+bool installedHasEveryFile(const ArtSet& set, const InstalledArtSet* installed) {
+  return std::all_of(set.files.begin(), set.files.end(),
+                     [&](const ArtFile& file) { return sameFile(installed, file) != nullptr; });
 }
 
 std::string sizeText(std::uint64_t bytes) {
@@ -251,7 +258,7 @@ bool offerArtSet(const std::filesystem::path& userFolder, const std::shared_futu
   const std::uint64_t size = downloadSize(*offered, kept);
   ArtProgress progress;
   std::string reason;
-  if (size == 0) {
+  if (installedHasEveryFile(*offered, kept)) {
     if (installArtSet(userFolder, *offered, kept, progress, reason)) {
       setFolder = artFolder(userFolder) / version;
     } else {

@@ -16,6 +16,10 @@
 
 namespace lumen {
 
+// One picture of a set is at most this long; a description naming a longer
+// one is refused.
+inline constexpr std::uint64_t maxArtFileBytes = std::uint64_t{64} << 20;
+
 struct ArtFile {
   std::string digest;  // SHA-256 of the picture, 64 lower-case hexadecimal digits
   std::uint64_t size = 0;
@@ -51,8 +55,13 @@ std::optional<ArtSet> fetchArtSet(std::string* reason);
 // The highest version under `art` whose folder name and set.txt agree.
 std::optional<InstalledArtSet> readInstalledSet(const std::filesystem::path& userFolder);
 
-// Bytes of the pictures the installed set cannot give (same name and digest).
+// Bytes of the pictures the installed set cannot give (same name and digest);
+// a sum beyond 64 bits stays at the largest value.
 std::uint64_t downloadSize(const ArtSet& set, const InstalledArtSet* installed);
+
+// Whether the installed set can give every picture: then the set is put in
+// place without asking.
+bool installedHasEveryFile(const ArtSet& set, const InstalledArtSet* installed);
 
 // Whole megabytes rounded up, at least 1: "3 MB".
 std::string sizeText(std::uint64_t bytes);

@@ -27,8 +27,8 @@ std::optional<std::string_view> gameFileName(std::string_view entry) {
 
 }  // namespace
 
-std::optional<std::string> archiveAddress(std::string* reason) {
-  const std::optional<Bytes> answer = httpGet(serviceBase() + "/v1/tiltmania", reason);
+std::optional<std::string> archiveAddress(std::string* reason, const std::atomic<bool>* cancel) {
+  const std::optional<Bytes> answer = httpGet(serviceBase() + "/v1/tiltmania", reason, maxAnswerBytes, cancel);
   if (!answer) return std::nullopt;
   std::string address(answer->begin(), answer->end());
   while (!address.empty() && std::isspace(static_cast<unsigned char>(address.back()))) address.pop_back();
@@ -44,11 +44,10 @@ std::optional<int> unpackGameFiles(const std::filesystem::path& userFolder, cons
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   int written = 0;
-  for (const ZipEntry& entry : readZip(archive)) {
-    if (!isSafeEntryName(entry.name)) continue;
-    const std::optional<std::string_view> name = gameFileName(entry.name);
-    if (!name) continue;
-    const std::filesystem::path path = folder / *name;
+  // Nothing else in the archive is even unpacked.
+  const auto wanted = [](std::string_view name) { return isSafeEntryName(name) && gameFileName(name); };
+  for (const ZipEntry& entry : readZip(archive, wanted)) {
+    const std::filesystem::path path = folder / *gameFileName(entry.name);
     if (error || !writeFileAtomically(path, entry.bytes)) {
       logError("cannot write " + pathText(path));
       return std::nullopt;
@@ -59,7 +58,7 @@ std::optional<int> unpackGameFiles(const std::filesystem::path& userFolder, cons
 }
 
 bool offerGameFiles(const std::filesystem::path& userFolder, const std::function<bool()>& question,
-                    const std::function<void(double)>& progress) {
+                    const FetchProgress& progress, std::chrono::milliseconds deadline) {
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(userFolder / "downloaded.txt", error))) return true;
   if (!question || !question()) {
@@ -69,23 +68,33 @@ bool offerGameFiles(const std::filesystem::path& userFolder, const std::function
   std::optional<std::string> address;
   std::optional<Bytes> archive;
   std::string reason;
+  std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
   std::thread fetch([&] {
-    address = archiveAddress(&reason);
-    if (address) {
+    address = archiveAddress(&reason, &stop);
+    if (address && !stop) {
       logInfo("fetching " + printableEntryName(*address));
-      archive = httpGet(*address, &reason, maxArchiveBytes);
+      archive = httpGet(*address, &reason, maxArchiveBytes, &stop);
     }
     finished = true;
   });
   const auto start = std::chrono::steady_clock::now();
+  std::string stoppedBecause;
+  bool quit = false;
   while (!finished) {
-    if (progress) progress(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (stoppedBecause.empty() && elapsed > deadline) stoppedBecause = "the download took too long";
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    const PromptEvent event = progress ? progress(seconds, !stoppedBecause.empty()) : PromptEvent::none;
+    if (event != PromptEvent::none && stoppedBecause.empty()) stoppedBecause = "cancelled";
+    quit = quit || event == PromptEvent::quit;
+    stop = !stoppedBecause.empty();
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   fetch.join();
+  if (quit) return false;
   if (!archive) {
-    logError("the archive could not be fetched: " + reason);
+    logError("the archive could not be fetched: " + (stoppedBecause.empty() ? reason : stoppedBecause));
     return true;
   }
   logInfo("fetched " + std::to_string(archive->size() >> 20) + " MB; unpacking");

@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "online/http.h"
 #include "online/zip.h"
+#include "replay/recording.h"
 
 namespace lumen {
 namespace {
@@ -50,6 +51,13 @@ void writeTokenFile(const std::filesystem::path& path, const std::string& token)
 }
 
 std::string shown(const std::string& text) { return printableEntryName(text); }
+
+// A game the player took over from someone's recording is not theirs to
+// send: the recording it continues holds its start and first part.
+bool continuesAnother(std::span<const std::uint8_t> bytes) {
+  const std::optional<Recording> recording = Recording::parse(bytes);
+  return recording && recording->takeOverFrame();
+}
 
 }  // namespace
 
@@ -108,6 +116,11 @@ void sendOutbox(const std::filesystem::path& userFolder) {
     const std::string name = pathText(file.filename());
     const std::optional<Bytes> bytes = readFile(file);
     if (!bytes) continue;
+    if (continuesAnother(*bytes)) {
+      logInfo("online scores: " + name + " continues another recording; not sent");
+      std::filesystem::remove(file, error);
+      continue;
+    }
     std::string reason;
     const std::optional<HttpResponse> answer = httpPost(url, *bytes, headers, &reason);
     if (!answer) {
@@ -140,6 +153,10 @@ OnlineScores::~OnlineScores() {
 }
 
 void OnlineScores::queue(const std::filesystem::path& recording) {
+  if (const std::optional<Bytes> bytes = readFile(recording); bytes && continuesAnother(*bytes)) {
+    logInfo("online scores: " + pathText(recording.filename()) + " continues another recording; not sent");
+    return;
+  }
   const std::filesystem::path folder = outboxFolder(userFolder_);
   std::error_code error;
   std::filesystem::create_directories(folder, error);

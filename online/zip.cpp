@@ -1,6 +1,8 @@
 #include "online/zip.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 #include "base/bytes.h"
 #include "base/log.h"
@@ -50,7 +52,8 @@ std::string_view entryNameProblem(std::string_view name) {
 
 bool isSafeEntryName(std::string_view name) { return entryNameProblem(name).empty(); }
 
-std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
+std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive, const ZipNameFilter& wanted,
+                              std::uint64_t budget) {
   std::vector<ZipEntry> entries;
   const std::uint64_t size = archive.size();
   std::uint64_t end = 0;
@@ -73,6 +76,9 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
   const std::uint16_t count = le16(&archive[end + 10]);
   std::uint64_t record = le32(&archive[end + 16]);
   std::uint64_t unpackedTotal = 0;
+  // The stretches of the archive (local header to end of data) of the entries
+  // taken so far, by their first byte.
+  std::map<std::uint64_t, std::uint64_t> claimed;
   for (std::uint16_t i = 0; i < count; ++i) {
     if (record + directoryRecordSize > size || le32(&archive[record]) != directorySignature) break;
     const std::uint8_t* header = &archive[record];
@@ -88,35 +94,50 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> archive) {
     record += directoryRecordSize + nameLength + extraLength + commentLength;
 
     if (name.empty() || name.back() == '/') continue;  // folders
+    if (wanted && !wanted(name)) continue;
     if (local + localHeaderSize > size || le32(&archive[local]) != localSignature) continue;
     const std::uint64_t dataAt = local + localHeaderSize + le16(&archive[local + 26]) + le16(&archive[local + 28]);
     if (dataAt > size || packedSize > size - dataAt) continue;
+    const std::uint64_t dataEnd = dataAt + packedSize;
+    if (auto next = claimed.lower_bound(dataEnd); next != claimed.begin() && std::prev(next)->second > local) {
+      logError(printableEntryName(name) + ": shares its data with another entry");
+      continue;
+    }
+    claimed.emplace(local, dataEnd);
     const auto data = archive.subspan(dataAt, packedSize);
 
-    if (unpackedSize > maxZipUnpackedBytes - unpackedTotal) {
+    const std::uint64_t left = budget - unpackedTotal;
+    if (unpackedSize > left) {
       logError(printableEntryName(name) + ": too large to unpack");
       continue;
     }
     ZipEntry entry{std::move(name), {}};
+    bool rightSize = false;
     if (method == 0) {
-      entry.bytes.assign(data.begin(), data.end());
+      rightSize = packedSize == unpackedSize;
+      if (rightSize) entry.bytes.assign(data.begin(), data.end());
     } else if (method == 8) {
-      // Reserved only as far as the packed bytes could reach; the inflation
-      // stops one byte past the stated size.
-      entry.bytes.reserve(std::min(unpackedSize, packedSize * maxDeflateExpansion));
-      if (!inflateRaw(data, entry.bytes, unpackedSize + 1) && entry.bytes.size() <= unpackedSize) {
+      // Reserved as far as the packed bytes could reach, with the room the
+      // decoder keeps past its write position, so the buffer never moves.
+      // The decoder stops at the stated size: a stream that goes on fails
+      // with exactly that many bytes written.
+      entry.bytes.reserve(std::min(unpackedSize, packedSize * maxDeflateExpansion) + inflateSlack);
+      const bool whole = inflateRaw(data, entry.bytes, unpackedSize);
+      if (!whole && entry.bytes.size() < unpackedSize) {
+        unpackedTotal += entry.bytes.size();
         logError(printableEntryName(entry.name) + ": cannot be unpacked");
         continue;
       }
+      rightSize = whole && entry.bytes.size() == unpackedSize;
     } else {
       logError(printableEntryName(entry.name) + ": packed in a way this reader does not know");
       continue;
     }
-    if (entry.bytes.size() != unpackedSize) {
+    unpackedTotal += entry.bytes.size();
+    if (!rightSize) {
       logError(printableEntryName(entry.name) + ": unpacked to the wrong size");
       continue;
     }
-    unpackedTotal += unpackedSize;
     entries.push_back(std::move(entry));
   }
   return entries;

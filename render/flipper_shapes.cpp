@@ -20,6 +20,9 @@ constexpr std::uint16_t rectX = 2, rectY = 4, rectWords = 6, rectRows = 8, recor
                         frameBytes = 24, shownFrame = 30, lastFrame = 32, pictureParagraph = 58;
 // The start refuses flippers with more frames than this.
 constexpr std::int16_t frameLimit = 254;
+// The frame masks of all flippers together: a damaged record's box and
+// frame count could otherwise ask for over a hundred megabytes.
+constexpr std::size_t maskBudget = std::size_t{4} << 20;
 constexpr double minimumSwing = 0.17453293;  // 10 degrees
 constexpr double pivotReach = 8.0;
 constexpr double tipShare = 0.85;
@@ -149,6 +152,7 @@ FlipperShapes::FlipperShapes(Engine& engine, std::span<const std::uint8_t> pictu
     return engine.dataWord(static_cast<std::uint16_t>(record + field));
   };
   std::uint16_t record = engine.at<0x6950>();
+  std::size_t maskBytes = 0;
   for (; shapes_.size() < maxShapes; record = static_cast<std::uint16_t>(record + recordBytes)) {
     const std::uint8_t type = engine.dataByte(record);
     if (type != 1 && type != 2) break;
@@ -156,6 +160,8 @@ FlipperShapes::FlipperShapes(Engine& engine, std::span<const std::uint8_t> pictu
     const std::int32_t rowBytes = 2 * word(record, rectWords);
     const std::int32_t rows = word(record, rectRows);
     if (frames < 0 || frames > frameLimit || rowBytes == 0 || rows == 0 || rowBytes * rows > 23040) break;
+    maskBytes += std::size_t{8} * static_cast<std::size_t>(rowBytes * rows) * static_cast<std::size_t>(frames + 1);
+    if (maskBytes > maskBudget) break;
     FlipperShape shape;
     shape.record = record;
     shape.left = type == 2;

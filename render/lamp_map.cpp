@@ -42,18 +42,20 @@ void smooth(Bytes& map) {
   map.swap(next);
 }
 
-std::vector<bool> outsidePixels(const Bytes& map) {
-  std::vector<bool> near(map.size(), false);
+// Pixel flags are kept a byte each: the flood fill and the passes below
+// test them hundreds of thousands of times.
+Bytes outsidePixels(const Bytes& map) {
+  Bytes near(map.size(), 0);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
-      if (map[at(x, y)] != 0) around(x, y, [&](int nx, int ny) { near[at(nx, ny)] = true; });
+      if (map[at(x, y)] != 0) around(x, y, [&](int nx, int ny) { near[at(nx, ny)] = 1; });
     }
   }
-  std::vector<bool> outside(map.size(), false);
+  Bytes outside(map.size(), 0);
   std::vector<std::pair<int, int>> stack;
   const auto seed = [&](int x, int y) {
     if (!near[at(x, y)] && !outside[at(x, y)]) {
-      outside[at(x, y)] = true;
+      outside[at(x, y)] = 1;
       stack.emplace_back(x, y);
     }
   };
@@ -71,27 +73,27 @@ std::vector<bool> outsidePixels(const Bytes& map) {
 }
 
 void fillGaps(Bytes& map) {
-  const std::vector<bool> outside = outsidePixels(map);
-  std::vector<bool> gap(map.size(), false);
+  const Bytes outside = outsidePixels(map);
+  Bytes gap(map.size(), 0);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       if (map[at(x, y)] != 0 || outside[at(x, y)]) continue;
       bool touches = false;
-      around(x, y, [&](int nx, int ny) { touches = touches || outside[at(nx, ny)]; });
-      gap[at(x, y)] = !touches;
+      around(x, y, [&](int nx, int ny) { touches = touches || outside[at(nx, ny)] != 0; });
+      gap[at(x, y)] = touches ? 0 : 1;
     }
   }
-  std::vector<bool> taken(map.size(), false);
+  Bytes taken(map.size(), 0);
   std::vector<std::pair<int, int>> region;
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
-      if (!gap[at(x, y)] || taken[at(x, y)]) continue;
+      if (gap[at(x, y)] == 0 || taken[at(x, y)] != 0) continue;
       region.assign(1, {x, y});
-      taken[at(x, y)] = true;
+      taken[at(x, y)] = 1;
       for (std::size_t i = 0; i < region.size(); ++i) {
         around(region[i].first, region[i].second, [&](int nx, int ny) {
-          if (gap[at(nx, ny)] && !taken[at(nx, ny)]) {
-            taken[at(nx, ny)] = true;
+          if (gap[at(nx, ny)] != 0 && taken[at(nx, ny)] == 0) {
+            taken[at(nx, ny)] = 1;
             region.emplace_back(nx, ny);
           }
         });
@@ -116,13 +118,22 @@ void grow(Bytes& map) {
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       if (map[at(x, y)] != 0) continue;
-      std::array<std::uint8_t, 256> counts{};
+      // At most eight neighbours carry a lamp: their lamps and counts.
+      std::array<std::uint8_t, 9> lamps{};
+      std::array<std::uint8_t, 9> counts{};
+      std::size_t seen = 0;
       std::uint8_t best = 0, bestCount = 0;
       around(x, y, [&](int nx, int ny) {
         const std::uint8_t lamp = map[at(nx, ny)];
         if (lamp == 0) return;
-        if (++counts[lamp] > bestCount) {
-          bestCount = counts[lamp];
+        std::size_t k = 0;
+        while (k < seen && lamps[k] != lamp) ++k;
+        if (k == seen) {
+          lamps[seen] = lamp;
+          counts[seen++] = 0;
+        }
+        if (++counts[k] > bestCount) {
+          bestCount = counts[k];
           best = lamp;
         }
       });

@@ -164,7 +164,12 @@ void Renderer::drawFrame(const PaletteFrame& frame, std::int32_t windowWidth, st
   // The palette pass, into the frame-sized scene target, or with pictures
   // into the art target at the viewport's size.
   const bool withArt = drawsArt(frame, art) && lazyProgram(LazyPass::pictures) != nullptr;
-  if (withArt) art_.resize(std::max(1, viewport_.width), std::max(1, viewport_.height));
+  if (withArt) {
+    art_.resize(std::max(1, viewport_.width), std::max(1, viewport_.height));
+    // A resize leaves the art target's own texture on unit 0, where the
+    // palette pass reads the indices.
+    glBindTexture(GL_TEXTURE_2D, indexTexture_);
+  }
   const RenderTarget& target = withArt ? art_ : scene_;
   gl.bindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
   glViewport(0, 0, target.width(), target.height());

@@ -24,6 +24,8 @@ constexpr std::int32_t coverStride = 42;
 // The ball's picture: 15 by 15 colour indices at the start of the program's
 // 230-byte block; index 0 is not ball.
 constexpr std::int32_t ballSide = 15;
+// Lamp numbers are bytes: the first 255 colour lists are the lamps.
+constexpr std::uint16_t maxLamps = 255;
 
 enum Key : int { downKey = 8, upKey = 9, enterKey = 12, f7Key = 20, rKey = 47 };
 
@@ -64,12 +66,21 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   buildLamps();
   for (int level = 0; level < 2; ++level) {
     // The share of covering pixels in the 5 x 5 square around each pixel:
-    // counted along rows, then down the columns.
-    std::vector<int> rows(static_cast<std::size_t>(tableWidth * tableRows), 0);
+    // counted along rows, then down the columns; each mask byte read once.
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(tableWidth * tableRows), 0);
+    for (std::int32_t y = 0; y < tableRows; ++y) {
+      for (std::int32_t x = 0; x < tableWidth; x += 8) {
+        const std::uint8_t byte = coverByte(level, x, y);
+        for (std::int32_t k = 0; k < 8; ++k) bits[static_cast<std::size_t>(y * tableWidth + x + k)] = (byte >> (7 - k)) & 1;
+      }
+    }
+    std::vector<int> rows(bits.size(), 0);
     for (std::int32_t y = 0; y < tableRows; ++y) {
       for (std::int32_t x = 0; x < tableWidth; ++x) {
         int count = 0;
-        for (std::int32_t cx = std::max(0, x - 2); cx <= std::min(tableWidth - 1, x + 2); ++cx) count += covered(level, cx, y);
+        for (std::int32_t cx = std::max(0, x - 2); cx <= std::min(tableWidth - 1, x + 2); ++cx) {
+          count += bits[static_cast<std::size_t>(y * tableWidth + cx)];
+        }
         rows[static_cast<std::size_t>(y * tableWidth + x)] = count;
       }
     }
@@ -127,8 +138,9 @@ void TableScreen::key(int code, bool down) {
   if (ended()) return;
   if (code == upKey) scroll_.setUpKey(down);
   if (code == downKey) scroll_.setDownKey(down);
+  const ScreenMode before = mode();
   if (runner_.key(code, down) != TableRunner::KeyUse::option) return;
-  if (code == rKey) scroll_.reaim(ballY_, mode());
+  if (code == rKey && mode() != before) scroll_.reaim(ballY_, mode());
   if (code == f7Key) paletteVariant_ = (paletteVariant_ + 1) % 3;
 }
 
@@ -151,10 +163,39 @@ void TableScreen::advanceMusic(double seconds) { runner_.audio().driver().render
 
 void TableScreen::setMuted(bool muted) { runner_.audio().setMuted(muted); }
 
+void TableScreen::setMusicHeld(bool held) { runner_.audio().setHeld(held); }
+
+void TableScreen::save(Snapshot& snapshot) {
+  runner_.save(snapshot.runner);
+  snapshot.picture = graphics_.picture;
+  snapshot.scroll = scroll_;
+  snapshot.paletteVariant = paletteVariant_;
+  snapshot.ballX = ballX_;
+  snapshot.ballY = ballY_;
+  snapshot.ballRaised = ballRaised_;
+  snapshot.flipperButtons = flipperButtons_;
+}
+
+void TableScreen::restore(const Snapshot& snapshot) {
+  runner_.restore(snapshot.runner);
+  graphics_.picture = snapshot.picture;
+  scroll_ = snapshot.scroll;
+  paletteVariant_ = snapshot.paletteVariant;
+  ballX_ = snapshot.ballX;
+  ballY_ = snapshot.ballY;
+  ballRaised_ = snapshot.ballRaised;
+  flipperButtons_ = snapshot.flipperButtons;
+}
+
+void TableScreen::takeOver() {
+  runner_.setPlayback(nullptr);
+  runner_.key(takeOverKey, false);
+}
+
 template <class F>
-void TableScreen::forEachColourList(F f) const {
+void TableScreen::forEachColourList(F f, std::uint16_t most) const {
   Flow& engine = *flow_;
-  const std::uint16_t lists = engine.immw<0x5912>(1);
+  const std::uint16_t lists = std::min(engine.immw<0x5912>(1), most);
   for (std::uint16_t i = 0; i < lists; ++i) {
     const std::uint16_t entry = engine.dataWord(static_cast<std::uint16_t>(engine.at<0x12BD>() + 2 * i));
     f(i + 1, engine.dataByte(entry), engine.dataByte(static_cast<std::uint16_t>(entry + 1)),
@@ -164,12 +205,13 @@ void TableScreen::forEachColourList(F f) const {
 
 void TableScreen::buildLamps() {
   std::array<std::uint8_t, 256> lampOfColour{};
-  forEachColourList([&](int list, std::uint8_t first, std::uint8_t components, std::uint16_t) {
-    if (list > 255) return;
-    for (int c = first; c < first + (components + 2) / 3 && c < 256; ++c) {
-      lampOfColour[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(list);
-    }
-  });
+  forEachColourList(
+      [&](int list, std::uint8_t first, std::uint8_t components, std::uint16_t) {
+        for (int c = first; c < first + (components + 2) / 3 && c < 256; ++c) {
+          lampOfColour[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(list);
+        }
+      },
+      maxLamps);
   lampMap_ = buildLampMap(graphics_.picture, lampOfColour);
 }
 
@@ -177,13 +219,19 @@ void TableScreen::tablePalette(Palette& palette) const {
   Flow& engine = *flow_;
   std::array<std::uint8_t, 768> vga = engine.palette();
   if (paletteVariant_ != 0) {
-    forEachColourList([&](int, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
-      std::size_t at = 3 * std::size_t{first};
-      for (std::uint16_t k = 0; k < components && at < vga.size(); ++k, ++at) {
-        const std::uint8_t value = engine.dataByte(static_cast<std::uint16_t>(values + k)) & 63;
-        vga[at] = paletteVariant_ == 1 ? value : static_cast<std::uint8_t>(value / 2);
-      }
-    });
+    // The components of all lists together lie in the 64 KB data segment; a
+    // damaged count (up to 65535 lists of up to 255 components) stops there
+    // instead of costing millions of steps every frame.
+    std::uint32_t budget = 0x10000;
+    forEachColourList(
+        [&](int, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
+          std::size_t at = 3 * std::size_t{first};
+          for (std::uint16_t k = 0; k < components && at < vga.size() && budget > 0; ++k, ++at, --budget) {
+            const std::uint8_t value = engine.dataByte(static_cast<std::uint16_t>(values + k)) & 63;
+            vga[at] = paletteVariant_ == 1 ? value : static_cast<std::uint8_t>(value / 2);
+          }
+        },
+        0xFFFF);
   }
   widenVgaPalette(vga, palette);
   if (engine.stopped()) {
@@ -208,9 +256,14 @@ void TableScreen::render(PaletteFrame& frame, Palette& palette, ArtFrame* art) c
   }
   const bool pictures = art != nullptr && runner_.settings()[GameSettings::grey] == 0;
   if (art != nullptr) art->reset(tableFrameWidth, frame.height());
-  if (pictures) fillArt(*art, top);
+  if (pictures) fillPlayfield(*art, top);
+  // The plunger's map entries go under the ball's hiding channel.
   drawPlunger(frame, top, pictures ? art : nullptr);
-  if (!pictures) drawBall(frame, top);
+  if (pictures) {
+    addSprites(*art, top);
+  } else {
+    drawBall(frame, top);
+  }
   drawDisplay(frame);
   if (pictures && engine.stopped()) {
     const float level = static_cast<float>(std::max(runner_.fade(), 0)) / 256.0f;
@@ -233,12 +286,16 @@ void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* a
   const std::uint16_t segment = engine.seg<0x82E2>();
   const std::int32_t viewRows = viewHeight();
   if (art != nullptr) art->use(plungerPicture, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(std::max(height, 0)));
-  for (std::int32_t r = cut; r < height; ++r) {
+  // Only the rows and columns that land in the view: a damaged width or
+  // height would otherwise cost millions of steps a frame.
+  const std::int32_t firstRow = std::max(cut, top - homeRow - moved);
+  const std::int32_t endRow = std::min(height, viewRows + top - homeRow - moved);
+  const std::int32_t firstColumn = std::max(0, -x);
+  const std::int32_t endColumn = std::min(width, tableWidth - x);
+  for (std::int32_t r = firstRow; r < endRow; ++r) {
     const std::int32_t y = homeRow + moved + r - top;
-    if (y < 0 || y >= viewRows) continue;
     auto row = frame.pixels().subspan(static_cast<std::size_t>(y * frame.width()));
-    for (std::int32_t c = 0; c < width; ++c) {
-      if (x + c < 0 || x + c >= tableWidth) continue;
+    for (std::int32_t c = firstColumn; c < endColumn; ++c) {
       row[static_cast<std::size_t>(x + c)] = engine.farByte(segment, static_cast<std::uint16_t>(r * width + c));
       if (art != nullptr) {
         std::uint16_t* entry = art->at(x + c, y);
@@ -268,19 +325,27 @@ void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
   }
 }
 
-bool TableScreen::covered(int level, std::int32_t x, std::int32_t y) const {
+std::uint8_t TableScreen::coverByte(int level, std::int32_t x, std::int32_t y) const {
   Flow& engine = *flow_;
   const std::uint16_t cover = level != 0 ? 24448 : 256;
-  const std::uint8_t bits = engine.farByte(engine.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
-  return ((bits >> (7 - x % 8)) & 1) != 0;
+  return engine.farByte(engine.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * coverStride + x / 8));
+}
+
+bool TableScreen::covered(int level, std::int32_t x, std::int32_t y) const {
+  return ((coverByte(level, x, y) >> (7 - x % 8)) & 1) != 0;
 }
 
 std::array<bool, 256> TableScreen::litLamps() const {
   Flow& engine = *flow_;
   std::array<bool, 256> lit{};
+  // F7's lamp overrides: every lamp lit, or none.
+  if (paletteVariant_ != 0) {
+    std::fill(lit.begin() + 1, lit.end(), paletteVariant_ == 1);
+    return lit;
+  }
   const auto& vga = engine.palette();
   forEachColourList([&](int list, std::uint8_t first, std::uint8_t components, std::uint16_t values) {
-    if (list > 255 || components < 3) return;
+    if (components < 3) return;
     // The component that tells lit from unlit best: the largest of the lit
     // colour's, by halves rounded up (the first on a tie).
     int best = -1, bestHalf = 0;
@@ -297,11 +362,11 @@ std::array<bool, 256> TableScreen::litLamps() const {
     const int lit6 = e[static_cast<std::size_t>(best)];
     const int now = vga[3 * std::size_t{first} + static_cast<std::size_t>(best)];
     lit[static_cast<std::size_t>(list)] = now * 2 > lit6 + lit6 / 2;
-  });
+  }, maxLamps);
   return lit;
 }
 
-void TableScreen::fillArt(ArtFrame& art, std::int32_t top) const {
+void TableScreen::fillPlayfield(ArtFrame& art, std::int32_t top) const {
   Flow& engine = *flow_;
   const int t = flow_->tableNumber() - 1;
   const std::int32_t viewRows = viewHeight();
@@ -347,8 +412,13 @@ void TableScreen::fillArt(ArtFrame& art, std::int32_t top) const {
       }
     }
   }
+}
+
+void TableScreen::addSprites(ArtFrame& art, std::int32_t top) const {
+  Flow& engine = *flow_;
   if (engine.D<0x3713>() == 255 || graphics_.ball.empty()) return;
-  const auto clipLast = static_cast<float>(viewRows);
+  const auto& shapes = flippers_.shapes();
+  const auto clipLast = static_cast<float>(viewHeight());
   for (std::size_t k = 0; k < shapes.size(); ++k) {
     const FlipperShape& shape = shapes[k];
     const auto position = static_cast<std::int16_t>(engine.dataWord(static_cast<std::uint16_t>(shape.record + 28)));
@@ -393,6 +463,8 @@ void TableScreen::fillArt(ArtFrame& art, std::int32_t top) const {
       ballSprite(x, y, static_cast<float>(std::min(1.0, distance / 2.5) * 0.22 * share * share));
     }
   }
+  // The ball sprite stands where the palette picture draws the ball: a held
+  // ball does not take the shake offset (see noteBall).
   ballSprite(ballX_, ballY_, 1.0f);
 }
 

@@ -86,6 +86,8 @@ class TableScreen {
   bool gameFinished() const { return runner_.gameFinished(); }
   void setPlayback(const Recording* playback) { runner_.setPlayback(playback); }
   bool sendOnline() const { return runner_.sendOnline(); }
+  // The question whether to send the game online is on the display.
+  bool questionShown() const { return runner_.questionShown(); }
   // The cheat, slow motion, balls and view of the table now, for the start
   // of the next game on it.
   void carryExtras(Recording& start) const;
@@ -95,6 +97,28 @@ class TableScreen {
   void mixAudio(float* frames, std::int32_t count);
   void advanceMusic(double seconds);
   void setMuted(bool muted);
+  // Held music is advanced only by advanceMusic (see TableScreenAudio).
+  void setMusicHeld(bool held);
+
+  // The whole screen at one moment: its table, music and recording, and
+  // what it draws them with (the table picture with the flippers drawn in,
+  // the view and the ball). Restoring it shows and plays on exactly as the
+  // screen did from that moment.
+  struct Snapshot {
+    TableRunner::Snapshot runner;
+    Bytes picture;
+    TableScroll scroll;
+    int paletteVariant = 0;
+    std::int16_t ballX = 0, ballY = 0;
+    bool ballRaised = false;
+    std::uint8_t flipperButtons = 0;
+    std::size_t bytes() const { return sizeof(Snapshot) + runner.bytes() + picture.size(); }
+  };
+  void save(Snapshot& snapshot);
+  void restore(const Snapshot& snapshot);
+  // Marks the player taking over from the recording played into the screen,
+  // in the screen's own recording.
+  void takeOver();
 
   Flow& table() { return *flow_; }
   const TableScroll& scroll() const { return scroll_; }
@@ -116,13 +140,17 @@ class TableScreen {
   // A debug line when the held flipper buttons (D 2F28 bits 0 and 1) change.
   void noteFlipperButtons();
   // f(list number from 1, first colour index, component count, data offset
-  // of the components) for each of the table's colour lists.
+  // of the components) for each of the table's colour lists, the first
+  // `most` of them.
   template <class F>
-  void forEachColourList(F f) const;
+  void forEachColourList(F f, std::uint16_t most) const;
   void buildLamps();
   void tablePalette(Palette& palette) const;
   void drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* art) const;
-  void fillArt(ArtFrame& art, std::int32_t top) const;
+  // The playfield's map entries and the flippers that the palette picture
+  // shows; then the flipper and ball sprites with the ball's hiding channel.
+  void fillPlayfield(ArtFrame& art, std::int32_t top) const;
+  void addSprites(ArtFrame& art, std::int32_t top) const;
   // Whether each lamp (1 to 255) shows more than three quarters of its lit
   // colour in the table's palette now; entry 0 is never lit.
   std::array<bool, 256> litLamps() const;
@@ -130,6 +158,8 @@ class TableScreen {
   // Whether the table hides the ball at table pixel (x, y), on the raised
   // level (1) or the floor (0).
   bool covered(int level, std::int32_t x, std::int32_t y) const;
+  // The byte of that cover mask that holds pixel (x, y).
+  std::uint8_t coverByte(int level, std::int32_t x, std::int32_t y) const;
   void drawBall(PaletteFrame& frame, std::int32_t top) const;
   void drawDisplay(PaletteFrame& frame) const;
 

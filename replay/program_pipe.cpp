@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/files.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -16,6 +18,24 @@ extern char** environ;
 #endif
 
 namespace lumen {
+
+std::optional<std::filesystem::path> findOnSearchPath(
+    const std::filesystem::path& program, std::basic_string_view<std::filesystem::path::value_type> searchPath,
+    std::filesystem::path::value_type separator) {
+  using Char = std::filesystem::path::value_type;
+  for (std::size_t start = 0; start <= searchPath.size();) {
+    const std::size_t end = std::min(searchPath.find(separator, start), searchPath.size());
+    auto entry = searchPath.substr(start, end - start);
+    start = end + 1;
+    if (entry.size() >= 2 && entry.front() == Char('"') && entry.back() == Char('"'))
+      entry = entry.substr(1, entry.size() - 2);
+    const std::filesystem::path folder(entry);
+    if (!folder.is_absolute()) continue;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / program, error)) return folder / program;
+  }
+  return std::nullopt;
+}
 
 ProgramPipe::~ProgramPipe() { close(); }
 
@@ -123,6 +143,18 @@ std::wstring quoted(const std::string& argument) {
   return out + L"\"";
 }
 
+// The program a command names: a path with a folder as it is, a bare name
+// on PATH only.
+std::optional<std::filesystem::path> programFile(const std::string& command) {
+  std::filesystem::path program = pathFromText(command);
+  if (program.has_parent_path()) return program;
+  if (!program.has_extension()) program += L".exe";
+  const DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring searchPath(length, L'\0');
+  searchPath.resize(length == 0 ? 0 : GetEnvironmentVariableW(L"PATH", searchPath.data(), length));
+  return findOnSearchPath(program, searchPath, L';');
+}
+
 }  // namespace
 
 bool ProgramPipe::isOpen() const { return process_ != nullptr; }
@@ -130,6 +162,8 @@ bool ProgramPipe::isOpen() const { return process_ != nullptr; }
 bool ProgramPipe::start(const std::vector<std::string>& arguments, bool secondInput) {
   // Windows hands a program no descriptor 3: the second input is not built here.
   if (isOpen() || arguments.empty() || secondInput) return false;
+  const std::optional<std::filesystem::path> program = programFile(arguments[0]);
+  if (!program) return false;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
   if (!CreatePipe(&read, &write, &inherit, 0)) return false;
@@ -143,9 +177,10 @@ bool ProgramPipe::start(const std::vector<std::string>& arguments, bool secondIn
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION started{};
-  // No application name: the program is searched for as a command line's is.
-  const BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                 &startup, &started);
+  // The program by its full path: without it Windows would search the game's
+  // folder and the current folder before PATH.
+  const BOOL ok = CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &startup, &started);
   CloseHandle(read);
   if (!ok) {
     CloseHandle(write);

@@ -290,4 +290,11 @@ std::optional<std::filesystem::path> saveRecording(const Recording& recording,
   return path;
 }
 
+std::optional<std::uint32_t> Recording::takeOverFrame() const {
+  for (const RecordingEvent& event : events) {
+    if (event.kind == RecordingEvent::keyReleased && event.value == takeOverKey) return event.frame;
+  }
+  return std::nullopt;
+}
+
 }  // namespace lumen

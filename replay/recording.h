@@ -28,6 +28,12 @@ struct RecordingEvent {
   bool operator==(const RecordingEvent&) const = default;
 };
 
+// Key code 0 stands for no key: released, it marks where the player took
+// over a recording that was playing, and the recording from there on is a
+// continuation of that recording (its start, and its events up to the mark,
+// are the recording's). Tables take it as a key that does nothing.
+constexpr int takeOverKey = 0;
+
 struct GameResult {
   std::uint32_t frame = 0;  // when the game ended
   bool quit = false;        // did not run to its last ball, or the table failed
@@ -59,6 +65,9 @@ struct Recording {
   static std::optional<Recording> parse(std::span<const std::uint8_t> bytes);
   // "TILTMANIA-<table>-<initials>-<score>-<stamp>.RPL".
   std::string fileName(std::string_view stamp) const;
+  // The frame at which the player took over from the recording this one
+  // continues; nothing for a game played from its start.
+  std::optional<std::uint32_t> takeOverFrame() const;
 
   bool operator==(const Recording&) const = default;
 };

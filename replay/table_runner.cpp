@@ -81,12 +81,15 @@ bool TableRunner::step() {
       ran = true;
     }
   } catch (const std::exception& failure) {
-    error_ = failure.what();
-    ran = false;
-    logError("table " + std::to_string(engine_->tableNumber()) + ", frame " + std::to_string(frames_) + ": " + error_);
+    fail(failure);
   }
   if (live) noteGameEnd();
   return ran;
+}
+
+void TableRunner::fail(const std::exception& failure) {
+  error_ = failure.what();
+  logError("table " + std::to_string(engine_->tableNumber()) + ", frame " + std::to_string(frames_) + ": " + error_);
 }
 
 void TableRunner::runFrame() {
@@ -94,7 +97,13 @@ void TableRunner::runFrame() {
   for (std::size_t p = 0; p < displayBackup_.size(); ++p) {
     std::copy_n(engine.displayPlane(static_cast<int>(p)).begin(), displayBytes, displayBackup_[p].begin());
   }
-  engine.frame();
+  // A routine that fails freezes the table from the next frame on; what the
+  // frame changed before it failed is still published, drawn and saved.
+  try {
+    engine.frame();
+  } catch (const std::exception& failure) {
+    fail(failure);
+  }
   // A table that stops while asking whether to quit leaves the display as
   // it was before the question.
   if (engine.stopped() && engine.CV<0x3732>() == 255) {
@@ -103,6 +112,11 @@ void TableRunner::runFrame() {
     }
   }
   audio_->publish();
+  // The flippers as the frame left them, so that the picture and the drawn
+  // frame words match the table's flipper positions in the same frame.
+  if (!engine.stopped()) {
+    for (int n = 0; n < 3; ++n) engine.updateFlipperFrame(n);
+  }
   pauseMessages();
   onlineQuestion();
   bookkeeping();
@@ -223,7 +237,10 @@ void TableRunner::optionKey(int code) {
       engine.showMessage(engine.D<0x231A>() != 0 ? "MUSIC OFF" : "MUSIC ON");
       break;
     case rKey:
-      settings_[GameSettings::screenMode] = static_cast<std::uint8_t>((settings_[GameSettings::screenMode] + 1) & 3);
+      // A recording plays back in the screen mode it was started in.
+      if (playback_ == nullptr) {
+        settings_[GameSettings::screenMode] = static_cast<std::uint8_t>((settings_[GameSettings::screenMode] + 1) & 3);
+      }
       engine.showMessage("RESOLUTION CHANGED");
       break;
     case sKey: {
@@ -238,6 +255,50 @@ void TableRunner::optionKey(int code) {
   }
   pauseCounter_ = 0;
   audio_->publish();
+}
+
+void TableRunner::save(Snapshot& snapshot) {
+  engine_->saveState(snapshot.engine);
+  snapshot.audio = audio_->state();
+  snapshot.recording = recording_;
+  snapshot.settings = settings_;
+  snapshot.frames = frames_;
+  snapshot.error = error_;
+  snapshot.fade = fade_;
+  snapshot.pauseCounter = pauseCounter_;
+  snapshot.wasPaused = wasPaused_;
+  snapshot.question = question_;
+  snapshot.skipFrame = skipFrame_;
+  snapshot.sendOnline = sendOnline_;
+  snapshot.lastHandler = lastHandler_;
+  snapshot.gameRunning = gameRunning_;
+  snapshot.startList = startList_;
+  snapshot.reportedSettings = reportedSettings_;
+  snapshot.reportedScores = reportedScores_;
+  snapshot.settingsChanged = settingsChanged_;
+  snapshot.scoresChanged = scoresChanged_;
+}
+
+void TableRunner::restore(const Snapshot& snapshot) {
+  engine_->restoreState(snapshot.engine);
+  audio_->restore(snapshot.audio);
+  recording_ = snapshot.recording;
+  settings_ = snapshot.settings;
+  frames_ = snapshot.frames;
+  error_ = snapshot.error;
+  fade_ = snapshot.fade;
+  pauseCounter_ = snapshot.pauseCounter;
+  wasPaused_ = snapshot.wasPaused;
+  question_ = snapshot.question;
+  skipFrame_ = snapshot.skipFrame;
+  sendOnline_ = snapshot.sendOnline;
+  lastHandler_ = snapshot.lastHandler;
+  gameRunning_ = snapshot.gameRunning;
+  startList_ = snapshot.startList;
+  reportedSettings_ = snapshot.reportedSettings;
+  reportedScores_ = snapshot.reportedScores;
+  settingsChanged_ = snapshot.settingsChanged;
+  scoresChanged_ = snapshot.scoresChanged;
 }
 
 void TableRunner::carryExtras(Recording& start) const {

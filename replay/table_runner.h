@@ -8,6 +8,7 @@
 // the score service's check play recordings through it alone.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,11 +18,11 @@
 #include "data/settings.h"
 #include "engine/engine.h"
 #include "replay/recording.h"
+#include "replay/table_screen_audio.h"
 
 namespace lumen {
 
 class Flow;
-class TableScreenAudio;
 
 // The start of a table as the game makes it for a new game: the given
 // table (0 to 3) and seed, the default settings and that table's default
@@ -59,8 +60,8 @@ class TableRunner {
   void setPlayback(const Recording* playback) { playback_ = playback; }
   const Recording* playback() const { return playback_; }
 
-  // One frame step; true when the table's routines ran in it (and did not
-  // fail).
+  // One frame step; true when the table's frame ran in it (also when a
+  // routine failed in it: the rest of the step has run all the same).
   bool step();
   KeyUse key(int code, bool down);
 
@@ -89,6 +90,14 @@ class TableRunner {
   // next game on it.
   void carryExtras(Recording& start) const;
 
+  // Everything of the table and its music that a frame step reads or
+  // changes, with the runner's own count, recording and messages: restoring
+  // it puts the table back at the moment it was taken, to play on from
+  // there exactly as it played then.
+  struct Snapshot;
+  void save(Snapshot& snapshot);
+  void restore(const Snapshot& snapshot);
+
   // The settings (with the screen mode, which the pause menu changes) and
   // high scores as the table has them, and whether each changed since last
   // asked (asking clears the flag).
@@ -101,6 +110,7 @@ class TableRunner {
 
  private:
   void runFrame();
+  void fail(const std::exception& failure);
   void optionKey(int code);
   void pauseMessages();
   void onlineQuestion();
@@ -134,6 +144,25 @@ class TableRunner {
   TableHighScores reportedScores_{};
   bool settingsChanged_ = false;
   bool scoresChanged_ = false;
+};
+
+struct TableRunner::Snapshot {
+  Engine::State engine;
+  TableScreenAudio::State audio;
+  Recording recording;
+  GameSettings settings;
+  std::uint32_t frames = 0;
+  std::string error;
+  std::int32_t fade = 256;
+  std::int32_t pauseCounter = 0;
+  bool wasPaused = false, question = false, skipFrame = false, sendOnline = false;
+  std::uint16_t lastHandler = 0;
+  bool gameRunning = false;
+  Engine::HighScoreBytes startList{};
+  GameSettings reportedSettings;
+  TableHighScores reportedScores{};
+  bool settingsChanged = false, scoresChanged = false;
+  std::size_t bytes() const { return sizeof(Snapshot) + engine.bytes() + recording.events.size() * sizeof(RecordingEvent); }
 };
 
 }  // namespace lumen

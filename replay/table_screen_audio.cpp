@@ -57,9 +57,17 @@ bool TableScreenAudio::fadeStep() {
   return fadeLevel_ < 1;
 }
 
+void TableScreenAudio::restore(const State& saved) {
+  musicCursor_ = saved.musicCursor;
+  fadeLevel_ = saved.fadeLevel;
+  music_.restore(saved.music);
+  driver_.restore(saved.driver);
+}
+
 void TableScreenAudio::mixAudio(float* frames, std::int32_t count) {
-  driver_.render(frames, count);
-  if (muted_.load()) std::fill(frames, frames + 2 * static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+  const bool held = held_.load();
+  if (!held) driver_.render(frames, count);
+  if (held || muted_.load()) std::fill(frames, frames + 2 * static_cast<std::size_t>(std::max(count, 0)), 0.0f);
 }
 
 }  // namespace lumen

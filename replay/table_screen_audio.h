@@ -45,6 +45,21 @@ class TableScreenAudio {
 
   // The screen's audio source (audio thread).
   void mixAudio(float* frames, std::int32_t count);
+  // While held the audio source gives silence and leaves the music where it
+  // is: whoever steps the table then advances it by hand (a recording
+  // paused, or played faster or slower than the game).
+  void setHeld(bool held) { held_.store(held); }
+  bool held() const { return held_.load(); }
+
+  // The music's place, for going back to an earlier moment of the table.
+  struct State {
+    std::size_t musicCursor = 0;
+    int fadeLevel = 256;
+    TableMusic::State music;
+    MusicDriver::State driver;
+  };
+  State state() { return {musicCursor_, fadeLevel_, music_.state(), driver_.state()}; }
+  void restore(const State& saved);
   // Silence while a recording is filmed; the source keeps advancing the music.
   void setMuted(bool muted) { muted_.store(muted); }
   bool muted() const { return muted_.load(); }
@@ -60,6 +75,7 @@ class TableScreenAudio {
   int fadeLevel_ = 256;
   bool playerStatesOnly_ = false;
   std::atomic<bool> muted_{false};
+  std::atomic<bool> held_{false};
 };
 
 }  // namespace lumen

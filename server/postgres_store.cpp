@@ -30,6 +30,8 @@ struct Parameters {
     formats.push_back(1);
   }
   void finish() {
+    values.clear();
+    lengths.clear();
     for (const std::string& t : texts) {
       values.push_back(t.data());
       lengths.push_back(static_cast<int>(t.size()));
@@ -37,14 +39,29 @@ struct Parameters {
   }
 };
 
-Result run(pg_conn* connection, const char* sql, Parameters parameters, int resultFormat = 0) {
+Result execute(pg_conn* connection, const char* sql, Parameters& parameters, int resultFormat) {
   parameters.finish();
-  Result result(PQexecParams(connection, sql, static_cast<int>(parameters.values.size()), nullptr,
+  return Result(PQexecParams(connection, sql, static_cast<int>(parameters.values.size()), nullptr,
                              parameters.values.data(), parameters.lengths.data(), parameters.formats.data(),
                              resultFormat));
+}
+
+bool succeeded(const Result& result) {
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-    throw std::runtime_error(std::string("runs store: ") + PQerrorMessage(connection));
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// A connection lost to a restart of the database, or to the network, is made
+// anew and the command sent once more. Every command here may be repeated: a
+// run whose first insert went through is found as stored by the second.
+Result run(pg_conn* connection, const char* sql, Parameters parameters, int resultFormat = 0) {
+  if (PQstatus(connection) != CONNECTION_OK) PQreset(connection);
+  Result result = execute(connection, sql, parameters, resultFormat);
+  if (!succeeded(result) && PQstatus(connection) != CONNECTION_OK) {
+    PQreset(connection);
+    if (PQstatus(connection) == CONNECTION_OK) result = execute(connection, sql, parameters, resultFormat);
+  }
+  if (!succeeded(result)) throw std::runtime_error(std::string("runs store: ") + PQerrorMessage(connection));
   return result;
 }
 
@@ -73,9 +90,10 @@ PostgresStore::PostgresStore(const std::string& conninfo) : connection_(PQconnec
     PQfinish(connection_);
     throw std::runtime_error("runs store: " + message);
   }
+  // The server's notices ("already exists, skipping") are not news.
+  PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
   try {
-    run(connection_,
-        "CREATE TABLE IF NOT EXISTS runs (tag TEXT PRIMARY KEY, digest TEXT NOT NULL UNIQUE,"
+    run(connection_, "CREATE TABLE IF NOT EXISTS runs (tag TEXT PRIMARY KEY, digest TEXT NOT NULL UNIQUE,"
         " installation TEXT NOT NULL, tbl INTEGER NOT NULL, score BIGINT NOT NULL, name TEXT NOT NULL,"
         " verified BOOLEAN NOT NULL, status TEXT NOT NULL, posted BIGINT NOT NULL, recording BYTEA NOT NULL)",
         {});
@@ -102,18 +120,28 @@ std::pair<StoredRun, bool> PostgresStore::add(const StoredRun& stored, const Byt
   p.text(stored.verified ? "true" : "false");
   p.text(stored.status);
   p.text(std::to_string(stored.postedAt));
-  p.bytes(recording);
+  p.bytes(stored.verified ? recording : Bytes());
   const Result inserted = run(connection_,
                               "INSERT INTO runs (tag, digest, installation, tbl, score, name, verified, status, posted,"
                               " recording) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT DO NOTHING",
                               std::move(p));
   if (std::string_view(PQcmdTuples(inserted.get())) == "1") return {stored, true};
-  Parameters q;
-  q.text(stored.digest);
-  const Result earlier =
-      run(connection_, (std::string("SELECT ") + runColumns + " FROM runs WHERE digest = $1").c_str(), std::move(q));
-  if (PQntuples(earlier.get()) != 1) throw std::runtime_error("runs store: a run that is not new cannot be found");
-  return {readRun(earlier.get(), 0), false};
+  std::optional<StoredRun> earlier = findLocked(stored.digest);
+  if (!earlier) throw std::runtime_error("runs store: a run that is not new cannot be found");
+  return {std::move(*earlier), false};
+}
+
+std::optional<StoredRun> PostgresStore::find(const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  return findLocked(digest);
+}
+
+std::optional<StoredRun> PostgresStore::findLocked(const std::string& digest) {
+  Parameters p;
+  p.text(digest);
+  const Result result = run(connection_, (std::string("SELECT ") + runColumns + " FROM runs WHERE digest = $1").c_str(), std::move(p));
+  if (PQntuples(result.get()) != 1) return std::nullopt;
+  return readRun(result.get(), 0);
 }
 
 std::vector<StoredRun> PostgresStore::best(std::int32_t table, std::int32_t count) {
@@ -138,7 +166,7 @@ std::optional<Bytes> PostgresStore::recording(const std::string& tag) {
   std::lock_guard lock(mutex_);
   Parameters p;
   p.text(tag);
-  const Result result = run(connection_, "SELECT recording FROM runs WHERE tag = $1", std::move(p), 1);
+  const Result result = run(connection_, "SELECT recording FROM runs WHERE tag = $1 AND verified", std::move(p), 1);
   if (PQntuples(result.get()) != 1) return std::nullopt;
   const auto* data = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result.get(), 0, 0));
   return Bytes(data, data + PQgetlength(result.get(), 0, 0));

@@ -1,5 +1,7 @@
 #pragma once
-// Runs in a PostgreSQL database, for a service that outgrows one machine.
+// Runs in a PostgreSQL database, for a service that outgrows one machine:
+// several services may share the database. A connection lost to a restart
+// of the database is made anew at the next command.
 #include <mutex>
 #include <string>
 
@@ -19,11 +21,14 @@ class PostgresStore final : public RunStore {
   PostgresStore& operator=(const PostgresStore&) = delete;
 
   std::pair<StoredRun, bool> add(const StoredRun& run, const Bytes& recording) override;
+  std::optional<StoredRun> find(const std::string& digest) override;
   std::vector<StoredRun> best(std::int32_t table, std::int32_t count) override;
   std::optional<Bytes> recording(const std::string& tag) override;
   std::int64_t count() override;
 
  private:
+  std::optional<StoredRun> findLocked(const std::string& digest);
+
   std::mutex mutex_;
   pg_conn* connection_ = nullptr;
 };

@@ -26,11 +26,15 @@ class RunStore {
  public:
   virtual ~RunStore() = default;
   // Stores the run unless one of the same game (digest) is there; returns the run
-  // as stored (the earlier one for a repeat) and whether it was new.
+  // as stored (the earlier one for a repeat) and whether it was new. Several
+  // services may add the same run at once: it is stored once.
   virtual std::pair<StoredRun, bool> add(const StoredRun& run, const Bytes& recording) = 0;
+  // The run stored with this digest.
+  virtual std::optional<StoredRun> find(const std::string& digest) = 0;
   // The best verified runs of a table, one per installation (its best),
   // highest score first, earliest first among equals.
   virtual std::vector<StoredRun> best(std::int32_t table, std::int32_t count) = 0;
+  // The recording of a verified run; unverified runs keep none.
   virtual std::optional<Bytes> recording(const std::string& tag) = 0;
   virtual std::int64_t count() = 0;
 };

@@ -21,7 +21,9 @@ class Statement {
     sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   }
   void number(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+  // An empty blob is bound as one, not as NULL.
   void blob(int index, const Bytes& value) {
+    if (value.empty()) return void(sqlite3_bind_zeroblob(statement_, index, 0));
     sqlite3_bind_blob(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   }
   // True while a row is there.
@@ -105,13 +107,24 @@ std::pair<StoredRun, bool> SqliteStore::add(const StoredRun& run, const Bytes& r
   insert.number(7, run.verified ? 1 : 0);
   insert.text(8, run.status);
   insert.number(9, run.postedAt);
-  insert.blob(10, recording);
+  insert.blob(10, run.verified ? recording : Bytes());
   insert.step();
   if (sqlite3_changes(db_) == 1) return {run, true};
-  Statement earlier(db_, (std::string("SELECT ") + runColumns + " FROM runs WHERE digest = ?").c_str());
-  earlier.text(1, run.digest);
-  if (!earlier.step()) throw std::runtime_error("runs store: a run that is not new cannot be found");
-  return {readRun(earlier), false};
+  std::optional<StoredRun> earlier = findLocked(run.digest);
+  if (!earlier) throw std::runtime_error("runs store: a run that is not new cannot be found");
+  return {std::move(*earlier), false};
+}
+
+std::optional<StoredRun> SqliteStore::find(const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  return findLocked(digest);
+}
+
+std::optional<StoredRun> SqliteStore::findLocked(const std::string& digest) {
+  Statement query(db_, (std::string("SELECT ") + runColumns + " FROM runs WHERE digest = ?").c_str());
+  query.text(1, digest);
+  if (!query.step()) return std::nullopt;
+  return readRun(query);
 }
 
 std::vector<StoredRun> SqliteStore::best(std::int32_t table, std::int32_t count) {
@@ -131,7 +144,7 @@ std::vector<StoredRun> SqliteStore::best(std::int32_t table, std::int32_t count)
 
 std::optional<Bytes> SqliteStore::recording(const std::string& tag) {
   std::lock_guard lock(mutex_);
-  Statement query(db_, "SELECT recording FROM runs WHERE tag = ?");
+  Statement query(db_, "SELECT recording FROM runs WHERE tag = ? AND verified = 1");
   query.text(1, tag);
   if (!query.step()) return std::nullopt;
   return query.blobAt(0);

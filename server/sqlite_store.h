@@ -18,11 +18,14 @@ class SqliteStore final : public RunStore {
   SqliteStore& operator=(const SqliteStore&) = delete;
 
   std::pair<StoredRun, bool> add(const StoredRun& run, const Bytes& recording) override;
+  std::optional<StoredRun> find(const std::string& digest) override;
   std::vector<StoredRun> best(std::int32_t table, std::int32_t count) override;
   std::optional<Bytes> recording(const std::string& tag) override;
   std::int64_t count() override;
 
  private:
+  std::optional<StoredRun> findLocked(const std::string& digest);
+
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
 };

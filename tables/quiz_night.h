@@ -55,6 +55,8 @@ class QuizNight : public Flow {
   // True while the pair of targets' award window lasts (a flag of the
   // table object, not of the program).
   bool pairFlag() const { return pairFlag_; }
+  std::uint32_t rulesState() const override { return pairFlag_ ? 1 : 0; }
+  void setRulesState(std::uint32_t state) override { pairFlag_ = state != 0; }
 
  private:
   void bindRules();

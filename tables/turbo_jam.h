@@ -41,6 +41,8 @@ class TurboJam : public Flow {
   // The frames task 19D1 holds the ball before the kick-out (set by the
   // release hole).
   std::uint16_t releaseDelay() const { return releaseDelay_; }
+  std::uint32_t rulesState() const override { return releaseDelay_; }
+  void setRulesState(std::uint32_t state) override { releaseDelay_ = static_cast<std::uint16_t>(state); }
 
   // A target of the two banks (record family A): its hit flag, its lamp,
   // the task that times the lamp's blinking with that task's counter, and

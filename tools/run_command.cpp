@@ -2,8 +2,10 @@
 // of frames, with keys from a script, and prints where the ball is and a
 // digest of the table's memory as JSON, so that what a table does with given
 // keys can be seen, compared and kept in tests. It also plays a recording
-// file as the game would, and tells whether the game ends as recorded, and
-// writes the recording of a scripted run.
+// file as the game would, and tells whether the game ends as recorded (or
+// shows one frame of it, as a player watching it goes there), and writes the
+// recording of a scripted run.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "engine/derived_offset_maps.h"
 #include "engine/engine.h"
 #include "render/png.h"
+#include "render/recording_player.h"
 #include "render/screen_modes.h"
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
@@ -36,7 +39,7 @@ namespace {
 constexpr const char* usage =
     "usage: tiltmania-tool run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] "
     "[--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]] [--record OUT.RPL]\n"
-    "       tiltmania-tool run --recording FILE.RPL [--data FOLDER] [--dump FILE]";
+    "       tiltmania-tool run --recording FILE.RPL [--data FOLDER] [--frames F] [--dump FILE] [--picture FILE.png [--res MODE]]";
 
 struct RunArguments {
   std::optional<std::filesystem::path> program;
@@ -44,6 +47,7 @@ struct RunArguments {
   int table = 1;
   std::uint64_t seed = 0;
   std::uint32_t frames = 600;
+  bool framesGiven = false;
   std::uint8_t balls = GameSettings{}[GameSettings::balls];
   std::optional<std::filesystem::path> keys;
   std::optional<std::filesystem::path> maps;
@@ -87,6 +91,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
         parsed.balls = static_cast<std::uint8_t>(value[0] - '0');
       } else if (arg == "--frames") {
         if (!readNumber(value, parsed.frames)) return fail("--frames takes a whole number from 0 to 2^32 - 1");
+        parsed.framesGiven = true;
       } else {
         return fail("unknown option " + arg);
       }
@@ -97,7 +102,7 @@ std::optional<RunArguments> parseArguments(std::span<const std::string> args) {
     }
   }
   if (parsed.recording) {
-    if (parsed.program || parsed.keys || parsed.picture || parsed.record || parsed.maps) {
+    if (parsed.program || parsed.keys || parsed.record || parsed.maps) {
       return fail("--recording plays the recording's own table and keys");
     }
     return parsed;
@@ -161,6 +166,12 @@ std::string gameJson(Flow& flow) {
   return json + "], ";
 }
 
+void writeScreen(const TableScreen& screen, const std::filesystem::path& path) {
+  if (!writePng(path, screen.picture(), tableFrameWidth, screen.frameHeight(), false)) {
+    throw DataError("cannot write " + pathText(path));
+  }
+}
+
 // The table screen's picture of the last frame in the chosen screen mode,
 // composed as the game's window composes it, after the same frames and keys.
 void writeScreenPicture(const RunArguments& args, const Bytes& program, const Bytes& music, Recording start,
@@ -175,9 +186,19 @@ void writeScreenPicture(const RunArguments& args, const Bytes& program, const By
     screen.step();
     screen.advanceMusic(1.0 / 60.0);
   }
-  if (!writePng(args.picture.value(), screen.picture(), tableFrameWidth, screen.frameHeight(), false)) {
-    throw DataError("cannot write " + pathText(args.picture.value()));
-  }
+  writeScreen(screen, args.picture.value());
+}
+
+// The picture of the recording's frame --frames (its last without), shown
+// as a player watching it goes there.
+void writeRecordingPicture(const RunArguments& args, const TableFiles& files, Recording recording) {
+  Recording start = recording;
+  start.settings[GameSettings::screenMode] = args.screenMode;
+  TableScreen screen(files.program, files.music, start, files.maps);
+  screen.setPlayback(&recording);
+  RecordingPlayer player(screen, recording, true);
+  player.seek(args.framesGiven ? args.frames : recording.frames);
+  writeScreen(screen, args.picture.value());
 }
 
 // `extra` goes before the closing brace.
@@ -210,8 +231,13 @@ int playRecording(const RunArguments& args) {
     const TableFiles files = tableFiles(args, recording->table + 1);
     HeadlessTable table(files.program, files.music, *recording, files.maps);
     table.start();
-    table.play(*recording);
+    if (args.framesGiven) {
+      table.run(recording->events, std::min(args.frames, recording->frames), &*recording);
+    } else {
+      table.play(*recording);
+    }
     dump(args, table);
+    if (args.picture) writeRecordingPicture(args, files, *recording);
     const std::vector<GameResult>& games = table.recording().games;
     const std::string result = games.empty() ? "null" : gameResultJson(games.front());
     printResult(table, ", \"result\": " + result + ", \"matches\": " + (games == recording->games ? "true" : "false"));
@@ -269,7 +295,7 @@ int runTable(std::span<const std::string> arguments) {
   return 0;
 }
 
-const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]] [--record OUT.RPL] | run --recording FILE.RPL [--data FOLDER] [--dump FILE]  plays a table (or a recording) without a window and prints the ball, the game and a digest as JSON", &runTable};
+const ToolCommand registration{"run", "run (PROGRAM | --data FOLDER) [--table N] [--seed S] [--frames F] [--keys FILE] [--maps FILE] [--settings BALLS] [--high-scores FOLDER] [--dump FILE] [--picture FILE.png [--res MODE]] [--record OUT.RPL] | run --recording FILE.RPL [--data FOLDER] [--frames F] [--dump FILE] [--picture FILE.png [--res MODE]]  plays a table (or a recording) without a window and prints the ball, the game and a digest as JSON", &runTable};
 
 }  // namespace
 }  // namespace lumen

@@ -32,7 +32,7 @@ PACKAGES=(
   # independent references the tests compare with
   nasm bcc bin86 elks-libc strace zlib1g-dev libpng-dev libxmp-dev netpbm ffmpeg openmpt123 xmp zip unzip gzip python3
   # the online service, its stores, and what its tests start on loopback
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
+  libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql chromium
   # the Windows x64 release: the cross compilers, and wine to run its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64
   # the Linux release: its package, its checks and the fresh root it is tried in

@@ -12,6 +12,7 @@
 #include "render/gl_functions.h"
 #include "render/prompt_pictures.h"
 #include "support/test_support.h"
+#include "support/virtual_pad.h"
 #include "support/x_session.h"
 
 namespace lumen {
@@ -85,6 +86,30 @@ TEST_F(PromptWindowTest, KeysAnswerTheQuestion) {
       << "keys the question does not take go to the window's handling";
 }
 
+TEST_F(PromptWindowTest, APadAnswersSouthYesAndEastNo) {
+  // The test display has no window manager to keep the focus on the window.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+  {
+    Gamepads pads;
+    prompts_.setGamepads(&pads);
+    test::VirtualPad pad;
+    for (const auto& [button, yes] : {std::pair{SDL_GAMEPAD_BUTTON_SOUTH, true}, {SDL_GAMEPAD_BUTTON_EAST, false}}) {
+      std::thread presser([&pad, button] {
+        std::this_thread::sleep_for(200ms);
+        pad.button(button, true);
+        std::this_thread::sleep_for(100ms);
+        pad.button(button, false);
+      });
+      EXPECT_EQ(prompts_.askYesNo({"SAY YES", "OR NO?"}), yes);
+      presser.join();
+    }
+    EXPECT_EQ(pads.count(), 1u);
+    prompts_.setGamepads(nullptr);
+  }
+  SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
+}
+
 TEST_F(PromptWindowTest, TheQuestionIsOnTheScreenWhileItWaits) {
   // The marker's widest rows beside YES, then beside NO after a flip.
   const std::int32_t row = answerRowTop(480, 1) + 4 + 9;
@@ -144,11 +169,6 @@ TEST_F(PromptWindowTest, BusyScreenShowsTheSpinnerAndEventsAreReported) {
   quit.type = SDL_EVENT_QUIT;
   ASSERT_TRUE(SDL_PushEvent(&quit));
   EXPECT_EQ(prompts_.pollEvents(), PromptEvent::quit) << "a quit wins over Escape";
-
-  test::pressKey(windowId_, "Escape");
-  SDL_Delay(200);
-  prompts_.dropEvents();
-  EXPECT_EQ(prompts_.pollEvents(), PromptEvent::none);
 }
 
 }  // namespace

@@ -305,6 +305,33 @@ TEST(MusicDriverTimeline, RenderForKeepsTheFractionOfAFrame) {
   EXPECT_EQ(driver.tickCount(), 84u);
 }
 
+TEST(MusicDriverTimeline, RenderForLeavesTheVoicesWhereHearingWouldHave) {
+  // A looping ramp on two channels at odd pitches (one sliding), a short
+  // sample that ends, a note struck later: after any stretch passed over in
+  // silence, what follows sounds as it does after the stretch was heard.
+  ModuleSample shortOne = test::rampSample();
+  shortOne.data.resize(100);
+  shortOne.loopLength = 0;
+  const auto module = ModuleBuilder()
+                          .sample(1, test::rampSample())
+                          .sample(2, shortOne)
+                          .cell(0, 0, 1, test::periodC2, 1)
+                          .cell(0, 0, 3, test::periodE2 + 3, 1, 0x2, 3)
+                          .cell(0, 0, 4, test::periodG2, 2)
+                          .cell(0, 5, 2, test::periodD2, 2)
+                          .build();
+  // At 32768 frames a second, frames ÷ rate is exact in a double.
+  constexpr int exactRate = 32768;
+  for (const int frames : {1, 700, 4321, 30000}) {
+    auto heard = playing(module, exactRate);
+    auto passed = playing(module, exactRate);
+    renderFrames(*heard, frames);
+    passed->renderFor(frames / double{exactRate});
+    EXPECT_EQ(heard->tickCount(), passed->tickCount()) << frames;
+    EXPECT_EQ(renderFrames(*heard, 3000), renderFrames(*passed, 3000)) << frames;
+  }
+}
+
 // --- effects, as heard ---
 
 std::vector<double> periodsOf(std::uint8_t effect, std::uint8_t parameter, std::uint16_t period = test::periodC2) {

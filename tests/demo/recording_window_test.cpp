@@ -112,6 +112,55 @@ TEST_F(RecordingWindow, AGamePlayedInTheWindowIsSavedAndReplaysToTheSameEnd) {
   EXPECT_EQ(recordings, 1u);
 }
 
+// A recording watched in the window, steered by keys sent to the X server:
+// paused, stepped, sped up, moved to a tenth and back, then taken over and
+// played to a quick end, which is saved as a continuation of it.
+TEST_F(RecordingWindow, KeysPauseSeekAndTakeOverARecording) {
+  const auto watched = scripted("watched.rpl", 1, 3000);
+  const std::optional<Recording> source = loadRecording(watched);
+  ASSERT_TRUE(source);
+  const std::uint32_t half = source->frames / 2;
+  ASSERT_GT(half, 600u);
+  const std::string back = std::to_string(half - 600);
+  test::RunningProgram run(game("--verbose --scale 1 " + test::shellQuote(watched.string())));
+  const auto window = test::waitForWindow("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(window) << run.log();
+  ASSERT_TRUE(run.waitForLog("[info ] playing ", 20s)) << run.log();
+  test::pressKey(*window, "space");
+  ASSERT_TRUE(run.waitForLog(", paused, speed X1", 20s)) << run.log();
+  std::smatch match;
+  std::string log = run.log();
+  ASSERT_TRUE(std::regex_search(log, match, std::regex("recording at frame (\\d+), paused"))) << log;
+  const int pausedAt = std::stoi(match[1].str());
+  const auto sendAndWait = [&](const char* key, const std::string& line) {
+    test::pressKey(*window, key);
+    return run.waitForLog(line, 20s);
+  };
+  ASSERT_TRUE(sendAndWait("period", "recording at frame " + std::to_string(pausedAt + 1) + ", paused, speed X1"))
+      << run.log();
+  ASSERT_TRUE(sendAndWait("plus", "recording at frame " + std::to_string(pausedAt + 1) + ", paused, speed X2"))
+      << run.log();
+  ASSERT_TRUE(sendAndWait("5", "recording at frame " + std::to_string(half) + ", paused, speed X2")) << run.log();
+  ASSERT_TRUE(sendAndWait("Left", "recording at frame " + back + ", paused, speed X2")) << run.log();
+  ASSERT_TRUE(sendAndWait("t", "took over the recording at frame " + back)) << run.log();
+  // Pause, ask to quit, and yes: the game ends, the player's own from there.
+  for (const char* key : {"p", "Escape", "y"}) {
+    test::pressKey(*window, key);
+    std::this_thread::sleep_for(300ms);
+  }
+  ASSERT_TRUE(run.waitForLog("recorded: ", 20s)) << run.log();
+  log = run.log();
+  ASSERT_TRUE(std::regex_search(log, match, std::regex("recorded: ([^\n]+\\.RPL)\n"))) << log;
+  run.terminate();
+  EXPECT_EQ(run.waitForExit(20s), 0) << run.log();
+  const std::optional<Recording> continued = loadRecording(match[1].str());
+  ASSERT_TRUE(continued);
+  EXPECT_EQ(continued->takeOverFrame(), half - 600);
+  EXPECT_EQ(continued->seed, source->seed);
+  ASSERT_EQ(continued->games.size(), 1u);
+  EXPECT_TRUE(continued->games[0].quit);
+}
+
 // Recordings that cannot be played are skipped with their line, in turn:
 // cut short, of another version, of a table whose program is damaged; the
 // next one plays, and after the last (broken too) the table is the player's.

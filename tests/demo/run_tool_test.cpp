@@ -98,6 +98,36 @@ TEST_F(RunToolTest, PlaysTheDemoTableTheSameWayTwice) {
   EXPECT_NE(out.substr(out.find("\"data_sha256\"")), first.substr(first.find("\"data_sha256\""))) << "the seed counts";
 }
 
+// A frame of a recording, gone to as a watching player goes there, is the
+// frame the scripted run that made the recording shows after as many frames.
+TEST_F(RunToolTest, ShowsAFrameOfARecordingAsTheRunThatMadeIt) {
+  std::string script = "10 down f1\n11 up f1\n";
+  for (int frame = 60; frame < 1500; frame += 600) {
+    script += std::to_string(frame) + " down plunger\n" + std::to_string(frame + 60) + " up plunger\n";
+  }
+  test::writeBytes(dir / "keys.txt", Bytes(script.begin(), script.end()));
+  const std::string keys = " --seed 7 --keys " + test::shellQuote((dir / "keys.txt").string());
+  const std::string recording = test::shellQuote((dir / "made.rpl").string());
+  ASSERT_EQ(runTool(demo() + keys + " --frames 1500 --record " + recording, &out, &errors), 0) << errors;
+  const auto digest = [](const std::string& json) { return json.substr(json.find("\"data_sha256\"")); };
+  for (const std::uint32_t frame : {0u, 1u, 601u, 1500u}) {
+    const std::string png = test::shellQuote((dir / "seek.png").string());
+    const std::string scriptedPng = test::shellQuote((dir / "scripted.png").string());
+    ASSERT_EQ(runTool("--recording " + recording + demo() + " --res high --frames " + std::to_string(frame) +
+                          " --picture " + png,
+                      &out, &errors),
+              0)
+        << errors;
+    const std::string seeked = out;
+    ASSERT_EQ(runTool(demo() + keys + " --res high --frames " + std::to_string(frame) + " --picture " + scriptedPng,
+                      &out, &errors),
+              0)
+        << errors;
+    EXPECT_EQ(digest(seeked).substr(0, 80), digest(out).substr(0, 80)) << "frame " << frame;
+    EXPECT_EQ(test::readBytes(dir / "seek.png"), test::readBytes(dir / "scripted.png")) << "frame " << frame;
+  }
+}
+
 TEST_F(RunToolTest, WritesTheScreensPictureInEachMode) {
   // The frame of the screen mode: 320 wide, 240, 350 or 609 high.
   const struct {

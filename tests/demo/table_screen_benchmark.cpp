@@ -3,6 +3,7 @@
 
 #include "render/table_screen.h"
 #include "replay/headless_table.h"
+#include "tables/flow.h"
 #include "tools/builders/demo_folder.h"
 
 namespace lumen {
@@ -44,6 +45,34 @@ void composeTableFrameWithPictures(benchmark::State& state) {
   }
 }
 BENCHMARK(composeTableFrameWithPictures)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A damaged table program: a plunger 65535 pixels wide and tall, and 65535
+// colour lists, with the colour overrides of F7 on. Compare with
+// composeTableFrameWithPictures: the damage should cost little.
+void composeDamagedTableFrame(benchmark::State& state) {
+  TableScreen screen = demoTableScreen(state);
+  screen.step();
+  Flow& flow = screen.table();
+  flow.D<0x3713>() = 0;
+  flow.D<0x338A>() = 0;
+  flow.D<0x33CE>() = 0;
+  for (const int code : {45, 20}) {  // P, then F7 while paused
+    screen.key(code, true);
+    screen.key(code, false);
+    screen.step();
+  }
+  for (const std::uint16_t routine : {flow.R<0x65E9>(), flow.R<0x6660>(), flow.R<0x5912>()}) {
+    flow.setCodeWord(static_cast<std::uint16_t>(routine + 1), 0xFFFF);
+  }
+  PaletteFrame frame(tableFrameWidth, screen.frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  for (auto _ : state) {
+    screen.render(frame, palette, &art);
+    benchmark::DoNotOptimize(art.map.data());
+  }
+}
+BENCHMARK(composeDamagedTableFrame)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumen

@@ -15,6 +15,18 @@
 namespace lumen {
 namespace {
 
+// A game with its ball in play, as the table's rules leave it after the
+// launch, then paused with P; `table` is a table screen or a runner.
+template <class Table>
+void pauseAGame(Table& table, Engine& engine) {
+  engine.D<0x3713>() = 0;
+  engine.D<0x338A>() = 0;
+  engine.D<0x33CE>() = 0;
+  table.key(45, true);
+  table.key(45, false);
+  table.step();
+}
+
 class DemoScreen : public testing::Test {
  protected:
   DemoScreen() { test::writeDemoFolder(dir_.path()); }
@@ -88,7 +100,19 @@ TEST_F(DemoScreen, FlippersAreDrawnInTheirCurrentFrame) {
       }
     }
   }
-  run(1, true, 20);  // the left flipper up
+  // The left flipper up: from the step of the press on, the flippers' drawn
+  // frame words are the frames they take, and the picture shows them so.
+  Flow& flow = table->table();
+  table->key(1, true);
+  for (int i = 0; i < 20; ++i) {
+    table->step();
+    for (int n = 0; n < 2; ++n) {
+      const auto record = static_cast<std::uint16_t>(flow.at<0x6950>() + 60 * n);
+      ASSERT_EQ(flow.dataWord(static_cast<std::uint16_t>(record + 44)), flow.dataWord(static_cast<std::uint16_t>(record + 30)))
+          << "step " << i << ", flipper " << n;
+    }
+    if (i == 0) EXPECT_NE(frame(), resting);
+  }
   const Bytes raised = frame();
   const Bytes& top = left.masks.back();
   int changed = 0;
@@ -196,6 +220,34 @@ TEST_F(DemoScreen, TheArtFrameOfAGame) {
   table->render(frame, palette, &art);
   EXPECT_EQ(art.sprites.size(), shapes.size() + 1);
 
+  // A held ball over the plunger, where the table covers it: the plunger's
+  // pixels keep the ball's hiding bit.
+  auto held = screen(ScreenMode::high);
+  held->key(14, true);
+  held->key(14, false);
+  for (int i = 0; i < 60; ++i) held->step();
+  Flow& heldFlow = held->table();
+  ASSERT_EQ(heldFlow.D<0x2F2A>(), 255) << "the ball is held";
+  const auto bx = static_cast<std::int16_t>(heldFlow.DW<0x2EE0>()), by = static_cast<std::int16_t>(heldFlow.DW<0x2EE2>());
+  for (std::int32_t y = by - 3; y <= by + 17; ++y) {
+    for (std::int32_t x = bx - 1; x <= bx + 19; ++x) {
+      for (const std::uint16_t cover : {std::uint16_t{256}, std::uint16_t{24448}}) {
+        heldFlow.farByte(heldFlow.seg<0x2F94>(), static_cast<std::uint16_t>(cover + y * 42 + x / 8)) = 0xFF;
+      }
+    }
+  }
+  held->render(frame, palette, &art);
+  const std::int32_t heldTop = held->scroll().row();
+  int underBall = 0;
+  for (std::int32_t y = std::max(0, by - 3 - heldTop); y <= by + 17 - heldTop && y < held->viewHeight(); ++y) {
+    for (std::int32_t x = std::max(0, bx - 1); x <= std::min(319, bx + 19); ++x) {
+      if (art.at(x, y)[2] != plungerPicture) continue;
+      ++underBall;
+      ASSERT_EQ(art.at(x, y)[3] & 1, 1) << x << "," << y;
+    }
+  }
+  EXPECT_GT(underBall, 0);
+
   Recording grey = defaultStart(0, 7);
   grey.settings[GameSettings::grey] = 1;
   TableScreen greyTable(program(), test::readBytes(dir_ / "TABLE1.MOD"), grey);
@@ -248,6 +300,18 @@ TEST_F(DemoScreen, LampsLightThePlayfieldFromThreeQuartersOfTheirColour) {
     table->render(frame, palette, &art);
     EXPECT_EQ(art.at(px, py)[2] >> 10, c.lit ? 63 : 0);
   }
+  // F7 while paused: every lamp lit whatever its colour, then none.
+  table->step();
+  pauseAGame(*table, flow);
+  ASSERT_EQ(flow.pauseState(), 1);
+  for (const auto& [value, lit] : {std::pair{0, true}, std::pair{e, false}}) {
+    SCOPED_TRACE(lit);
+    table->key(20, true);
+    table->key(20, false);
+    flow.palette()[3 * std::size_t{colour} + deciding] = static_cast<std::uint8_t>(value);
+    table->render(frame, palette, &art);
+    EXPECT_EQ(art.at(px, py)[2] >> 10, lit ? 63 : 0);
+  }
 }
 
 // A routine that fails freezes the screen, which then counts as ended; keys
@@ -259,16 +323,136 @@ TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {
   Flow& flow = table->table();
   for (std::uint32_t offset = 0; offset < 0x10000; ++offset) {
     if (flow.isBound(static_cast<std::uint16_t>(offset))) {
-      flow.bindOwn(static_cast<std::uint16_t>(offset), [] { throw DataError("table 1: the routine at 0004 is not written yet"); });
+      flow.bindOwn(static_cast<std::uint16_t>(offset), [&flow] {
+        flow.D<0x231A>() = 255;  // the music switched off first
+        throw DataError("table 1: the routine at 0004 is not written yet");
+      });
     }
   }
   table->step();
   EXPECT_TRUE(table->ended());
+  // What the frame changed before it failed is still reported for saving.
+  EXPECT_TRUE(table->takeSettingsChanged());
+  EXPECT_EQ(table->settings()[GameSettings::musicOff], 1);
   EXPECT_NE(table->errorText().find("0004"), std::string::npos) << table->errorText();
   const Bytes data = table->table().dataSegment();
   table->key(13, true);
   table->step();
   EXPECT_EQ(table->table().dataSegment(), data);
+}
+
+// F7 while paused cycles the colour lists' overrides: at full value, halved,
+// none. Once the player has ended the table, its colours fade as
+// c x level / 256 with the level 2 lower each frame, and the screen ends
+// when the level runs out.
+TEST_F(DemoScreen, PaletteVariantsAndTheClosingFade) {
+  auto table = screen(ScreenMode::normal);
+  table->step();
+  Flow& flow = table->table();
+  pauseAGame(*table, flow);
+  ASSERT_EQ(flow.pauseState(), 1);
+  const auto press = [&table](int code) {
+    table->key(code, true);
+    table->key(code, false);
+  };
+  const std::uint16_t entry = flow.dataWord(flow.at<0x12BD>());  // the first colour list
+  const std::uint8_t first = flow.dataByte(entry);
+  ASSERT_GE(flow.dataByte(static_cast<std::uint16_t>(entry + 1)), 3);
+  const Palette own = table->colours();
+  const struct {
+    int variant;
+    int divisor;  // 0: the table's own colours
+  } cases[] = {{1, 1}, {2, 2}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    press(20);  // F7
+    const Palette colours = table->colours();
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto value = static_cast<std::uint8_t>(flow.dataByte(static_cast<std::uint16_t>(entry + 2 + k)) & 63);
+      const std::size_t at = 3 * std::size_t{first} + k;
+      EXPECT_EQ(colours[at], c.divisor == 0 ? own[at] : widenVgaComponent(static_cast<std::uint8_t>(value / c.divisor)));
+    }
+  }
+  press(13);  // escape asks whether to end the table
+  table->step();
+  press(54);  // Y
+  table->step();
+  ASSERT_TRUE(flow.stopped());
+  Palette wide{};
+  widenVgaPalette(flow.palette(), wide);
+  int frames = 0;
+  for (int level = 256; level > 0; level -= 2, ++frames) {
+    ASSERT_FALSE(table->ended()) << level;
+    const Palette colours = table->colours();
+    for (std::size_t i = 0; i < colours.size(); i += 37) ASSERT_EQ(colours[i], wide[i] * level / 256) << level << " " << i;
+    table->step();
+  }
+  EXPECT_TRUE(table->ended());
+  EXPECT_EQ(frames, 128);
+}
+
+// A damaged flipper record whose box and frame count would take some 47 MB
+// of masks is not taken (nor any after it); the demo's own are.
+TEST_F(DemoScreen, FlipperShapesStayWithinTheirMemory) {
+  HeadlessTable table(program(), test::readBytes(dir_ / "TABLE1.MOD"), defaultStart(0, 7));
+  table.start();
+  Engine& engine = table.engine();
+  Bytes picture = readTableLayout(program(), "TABLE1.PRG", 0).picture;
+  EXPECT_EQ(FlipperShapes(engine, picture).shapes().size(), 2u);
+  const auto record = engine.at<0x6950>();
+  engine.setDataWord(static_cast<std::uint16_t>(record + 6), 120);   // 240 bytes a row
+  engine.setDataWord(static_cast<std::uint16_t>(record + 8), 96);    // rows
+  engine.setDataWord(static_cast<std::uint16_t>(record + 32), 254);  // the last frame
+  EXPECT_TRUE(FlipperShapes(engine, picture).shapes().empty());
+}
+
+// The question whether to send a one-player game online, asked when the
+// name entry ends: only Y or N going down answer it, and the frame after
+// the answer is skipped; a game of two players is never asked.
+TEST_F(DemoScreen, TheOnlineQuestionTakesOnlyYOrN) {
+  constexpr int y = 54, n = 43, escape = 13, a = 30, space = 7;
+  const struct {
+    const char* what;
+    std::uint8_t players;
+    std::vector<std::pair<int, bool>> keys;  // all ignored but an answer last
+    bool asked, answered, send;
+  } cases[] = {
+      {"Y", 1, {{y, true}}, true, true, true},
+      {"N", 1, {{n, true}}, true, true, false},
+      {"escape, other keys, keys going up", 1, {{escape, true}, {a, true}, {space, true}, {y, false}, {n, false}}, true,
+       false, false},
+      {"two players", 2, {}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessTable table(program(), test::readBytes(dir_ / "TABLE1.MOD"), defaultStart(0, 7));
+    table.start();
+    TableRunner& runner = table.runner();
+    Engine& engine = table.engine();
+    runner.step();
+    // A game, paused so that the display's own routines leave its handler
+    // word alone; the name entry's end is then played by hand.
+    pauseAGame(runner, engine);
+    ASSERT_EQ(engine.pauseState(), 1);
+    engine.D<0x3716>() = c.players;
+    const std::uint16_t handler = engine.DW<0x33E7>();
+    engine.setDW<0x33E7>(engine.R<0x06C0>());
+    runner.step();
+    engine.setDW<0x33E7>(handler);
+    runner.step();
+    ASSERT_EQ(runner.questionShown(), c.asked);
+    if (!c.asked) continue;
+    EXPECT_FALSE(runner.step()) << "the table waits for the answer";
+    for (std::size_t k = 0; k < c.keys.size(); ++k) {
+      const bool answer = c.answered && k + 1 == c.keys.size();
+      EXPECT_EQ(runner.key(c.keys[k].first, c.keys[k].second),
+                answer ? TableRunner::KeyUse::answer : TableRunner::KeyUse::ignored) << k;
+    }
+    EXPECT_EQ(runner.questionShown(), !c.answered);
+    EXPECT_EQ(runner.sendOnline(), c.send);
+    EXPECT_FALSE(runner.step()) << (c.answered ? "the frame after the answer is skipped" : "still waiting");
+    if (c.answered) EXPECT_TRUE(runner.step());
+  }
 }
 
 // While paused, A, S and M are options: each changes its setting, shows its
@@ -277,14 +461,8 @@ TEST_F(DemoScreen, PauseMenuOptions) {
   auto table = screen(ScreenMode::normal);
   table->step();
   Flow& flow = table->table();
-  // A game with its ball in play, as the table's rules leave it after the launch.
-  flow.D<0x3713>() = 0;
-  flow.D<0x338A>() = 0;
-  flow.D<0x33CE>() = 0;
   constexpr int p = 45, a = 30, s = 48;
-  table->key(p, true);
-  table->key(p, false);
-  table->step();
+  pauseAGame(*table, flow);
   ASSERT_EQ(flow.pauseState(), 1);
   EXPECT_FALSE(table->takeSettingsChanged());
   // Two seconds of nothing, then the first of the pause messages.
@@ -309,6 +487,18 @@ TEST_F(DemoScreen, PauseMenuOptions) {
     EXPECT_TRUE(table->takeSettingsChanged());
     EXPECT_EQ(table->settings().bytes[c.byte], c.value);
     EXPECT_EQ(flow.pauseState(), 1) << "options do not unpause";
+  }
+  // R shows its message; it changes the screen mode only while no
+  // recording plays back.
+  const Recording playback = table->recording();
+  for (const bool playing : {true, false}) {
+    SCOPED_TRACE(playing);
+    table->setPlayback(playing ? &playback : nullptr);
+    const std::vector<std::uint8_t> display = flow.displayPlane(0);
+    table->key(47, true);
+    table->key(47, false);
+    if (playing) EXPECT_NE(flow.displayPlane(0), display) << "RESOLUTION CHANGED";
+    EXPECT_EQ(table->frameHeight(), playing ? 240 : 350);
   }
   table->key(p, true);
   table->key(p, false);

@@ -13,19 +13,16 @@ namespace lumen {
 namespace {
 
 // Every offset a table's code reaches has a place; the built-in rows keep
-// theirs; the rows written as TABLEn.MAP give the game the same maps; the
-// fresh routines have room for their constants.
+// theirs; the fresh routines have room for their constants.
 TEST(TableTranslation, EachLayoutPlacesWhatItsTableReachesAndKeepsTheBuiltInRows) {
   const OffsetMaps& builtIn = OffsetMaps::instance();
   for (int t = 1; t <= 3; ++t) {
     SCOPED_TRACE(t);
     const test::TableTranslation& layout = test::TableTranslation::forTable(t);
-    const OffsetMaps shipped = combineMaps(builtIn, OffsetMaps(layout.mapText()), Absences::fill);
     std::set<std::uint16_t> fresh;
     for (const SharedOffset& o : offsetsReachedBy(t)) {
       const auto place = layout.maps()->lookup(o.kind, t, o.offset);
       ASSERT_TRUE(place.has_value()) << offsetKindWord(o.kind) << " " << o.offset;
-      EXPECT_EQ(shipped.lookup(o.kind, t, o.offset), place);
       if (o.kind == OffsetKind::routine && *place >= test::TableTranslation::firstFreshRoutine) fresh.insert(*place);
     }
     for (const MapRow& row : builtIn.rows) {
@@ -37,10 +34,10 @@ TEST(TableTranslation, EachLayoutPlacesWhatItsTableReachesAndKeepsTheBuiltInRows
     ASSERT_FALSE(fresh.empty());
     for (auto it = std::next(fresh.begin()); it != fresh.end(); ++it) EXPECT_EQ(*it - *std::prev(it), 16);
   }
-  // The supported release's contradictions still refuse derived maps.
-  const OffsetMaps placesAbsent("data 3716 0100 - -\n");
-  EXPECT_FALSE(contradictions(builtIn, placesAbsent, 1).empty());
-  EXPECT_TRUE(contradictions(builtIn, placesAbsent, 1, Absences::fill).empty());
+  // A place where the release's table has none refuses derived maps; a
+  // place the built-in rows do not know is theirs to give.
+  EXPECT_FALSE(contradictions(builtIn, OffsetMaps("data 0086 0100 - -\n"), 1).empty());
+  EXPECT_TRUE(contradictions(builtIn, OffsetMaps("data 3716 0100 - -\n"), 1).empty());
 }
 
 // A builder with a layout writes Carnival's data, code variables, routines'

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "base/data_error.h"
+#include "engine/derived_offset_maps.h"
 #include "engine/program.h"
 #include "engine/shared_offsets.h"
 #include "tools/builders/table_builder.h"
@@ -95,6 +98,41 @@ TEST(OffsetMapsTest, TheRowsAreWellFormedAndUnique) {
   EXPECT_EQ(small.routine(2, 0x0018), 0x0108);  // the first range wins
   EXPECT_EQ(small.routine(2, 0x0021), 0x020C);
   EXPECT_FALSE(small.routine(1, 0x0018).has_value());
+}
+
+// "-" says a table has no place for an offset: the rows hold it only where
+// the release's tables are known to lack one. "?" leaves a place unknown, for
+// the maps derived from the programs to give; derived maps that place an
+// offset where a table has none are refused.
+TEST(OffsetMapsTest, NoPlaceIsAFactAndAnUnknownPlaceIsLeftToTheDerivedMaps) {
+  std::set<std::tuple<MapGroup, std::uint16_t, int>> absent;
+  for (const MapRow& row : OffsetMaps::instance().rows) {
+    for (int t = 1; t <= 3; ++t) {
+      const auto k = static_cast<std::size_t>(t);
+      if (row.offsets[k] == 0xFFFF && !row.unknown[k]) absent.emplace(row.group, row.offsets[0], t);
+    }
+  }
+  const std::set<std::tuple<MapGroup, std::uint16_t, int>> lacking{
+      {MapGroup::data, 0x0086, 1},   {MapGroup::data, 0x0086, 2},   {MapGroup::data, 0x0089, 2},
+      {MapGroup::data, 0x0089, 3},   {MapGroup::common, 0x0101, 1}, {MapGroup::common, 0x0101, 3},
+      {MapGroup::routine, 0x0054, 2}, {MapGroup::routine, 0x0054, 3}};
+  EXPECT_EQ(absent, lacking);
+
+  const OffsetMaps rows("data 0010 ? - 0030\n");
+  EXPECT_FALSE(rows.data(1, 0x0010).has_value());
+  EXPECT_FALSE(rows.data(2, 0x0010).has_value());
+  EXPECT_EQ(rows.data(3, 0x0010), 0x0030);
+  EXPECT_EQ(mapRowText(rows.rows.at(0)), "data 0010 ? - 0030");
+  EXPECT_TRUE(contradictions(rows, OffsetMaps("data 0010 0020 - -\n"), 1).empty());
+  EXPECT_FALSE(contradictions(rows, OffsetMaps("data 0010 - 0020 -\n"), 2).empty());
+  EXPECT_FALSE(contradictions(rows, OffsetMaps("data 0010 - - 0031\n"), 3).empty());
+  EXPECT_EQ(combineMaps(rows, OffsetMaps("data 0010 0020 - -\n")).data(1, 0x0010), 0x0020);
+  EXPECT_THROW(OffsetMaps("data ? 0001 0002 0003\n"), std::invalid_argument);
+
+  // Derived rows leave what the code did not give unknown.
+  DerivedTable turboJam;
+  turboJam.entries.push_back({MapGroup::data, 0x0010, 0x0020, "operand"});
+  EXPECT_EQ(derivedRowsText(std::span(&turboJam, 1)), "data 0010 0020 ? ?\n");
 }
 
 // A table is asked for the shared layers' offsets and its own rules', never

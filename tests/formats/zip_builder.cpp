@@ -43,6 +43,23 @@ std::vector<std::uint8_t> handArchive(const std::vector<HandEntry>& entries, std
   return out;
 }
 
+std::vector<std::uint8_t> oneStreamArchive(const HandEntry& entry, std::size_t records) {
+  const std::vector<std::uint8_t> one = handArchive({entry});
+  const std::size_t directory = le32(&one[one.size() - 6]);
+  const std::size_t recordSize = 46 + entry.name.size();
+  std::vector<std::uint8_t> out(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(directory + recordSize));
+  for (std::size_t i = 1; i < records; ++i) {
+    out.insert(out.end(), one.begin() + static_cast<std::ptrdiff_t>(directory),
+               one.begin() + static_cast<std::ptrdiff_t>(directory + recordSize));
+  }
+  std::vector<std::uint8_t> end(one.end() - 22, one.end());
+  putLe16(&end[8], static_cast<std::uint16_t>(records));
+  putLe16(&end[10], static_cast<std::uint16_t>(records));
+  putLe32(&end[12], static_cast<std::uint32_t>(records * recordSize));
+  out.insert(out.end(), end.begin(), end.end());
+  return out;
+}
+
 HandEntry stored(const std::string& name, const std::vector<std::uint8_t>& data) {
   return {name, data, 0, static_cast<std::uint32_t>(data.size())};
 }

@@ -14,6 +14,7 @@ namespace {
 
 using test::HandEntry;
 using test::handArchive;
+using test::oneStreamArchive;
 using test::stored;
 
 using ::testing::internal::CaptureStderr;
@@ -100,6 +101,59 @@ TEST(ZipReader, ReportsAndSkipsBrokenEntries) {
             "[error] SHORTER.TXT: unpacked to the wrong size\n"
             "[error] BZIP2.TXT: packed in a way this reader does not know\n"
             "[error] HUGE.TXT: too large to unpack\n");
+}
+
+TEST(ZipReader, UnwantedNamesAreNeverUnpacked) {
+  const Bytes text = test::mixedSample(5000);
+  Bytes broken = test::zlibDeflateRaw(text, 9);
+  broken.resize(broken.size() / 2);
+  const Bytes archive = handArchive({
+      {"README.TXT", broken, 8, static_cast<std::uint32_t>(text.size())},
+      {"HUGE.TXT", {0x03, 0x00}, 8, 0xffffffffu},
+      stored("GAME.PRG", {'g'}),
+  });
+  CaptureStderr();
+  const auto entries = readZip(archive, [](std::string_view name) { return name.ends_with(".PRG"); }, 1);
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(asMap(entries), (std::map<std::string, Bytes>{{"GAME.PRG", {'g'}}}));
+}
+
+TEST(ZipReader, EveryUnpackedByteCountsAgainstTheBudget) {
+  // Streams that run one byte past their stated size fail, but what the
+  // decoder wrote for them still counts: after three, none fits.
+  const Bytes packed = test::zlibDeflateRaw(Bytes(300001, 0), 9);
+  std::vector<HandEntry> entries;
+  for (char name = 'A'; name < 'A' + 6; ++name) entries.push_back({std::string(1, name), packed, 8, 300000});
+  CaptureStderr();
+  EXPECT_TRUE(readZip(handArchive(entries), {}, 1 << 20).empty());
+  EXPECT_EQ(GetCapturedStderr(),
+            "[error] A: unpacked to the wrong size\n[error] B: unpacked to the wrong size\n"
+            "[error] C: unpacked to the wrong size\n[error] D: too large to unpack\n"
+            "[error] E: too large to unpack\n[error] F: too large to unpack\n");
+}
+
+TEST(ZipReader, EntriesSharingDataAreRefused) {
+  const Bytes zeros(16 << 20, 0);
+  const HandEntry bomb{"TABLE1.PRG", test::zlibDeflateRaw(zeros, 9), 8, static_cast<std::uint32_t>(zeros.size())};
+  for (const std::size_t records : {std::size_t{20}, std::size_t{65535}}) {
+    CaptureStderr();
+    const auto entries = readZip(oneStreamArchive(bomb, records));
+    const std::string log = GetCapturedStderr();
+    ASSERT_EQ(entries.size(), 1u) << records;
+    EXPECT_EQ(entries[0].bytes, zeros);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')), records - 1) << records;
+    EXPECT_TRUE(log.starts_with("[error] TABLE1.PRG: shares its data with another entry\n")) << records;
+  }
+
+  // A record pointing inside the data of an entry before it, where that
+  // data happens to hold a whole entry of its own.
+  const Bytes inner = handArchive({stored("B", {'b'})});
+  Bytes archive = handArchive({stored("A", Bytes(inner.begin(), inner.begin() + 32)), stored("B", {'b'})});
+  const std::size_t directory = le32(&archive[archive.size() - 6]);
+  putLe32(&archive[directory + 46 + 1 + 42], 30 + 1);
+  CaptureStderr();
+  EXPECT_EQ(asMap(readZip(archive)), (std::map<std::string, Bytes>{{"A", Bytes(inner.begin(), inner.begin() + 32)}}));
+  EXPECT_EQ(GetCapturedStderr(), "[error] B: shares its data with another entry\n");
 }
 
 TEST(ZipReader, EndRecordSearch) {

@@ -24,7 +24,7 @@ const std::vector<std::uint8_t>& baseProgram() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Patches: {flags, offset low, offset high, length, bytes}; flag bit 0
   // chooses the code segment, bit 1 a key instead of a patch.
-  std::vector<std::uint8_t> program = baseProgram();
+  std::vector<std::uint8_t>& program = lumen::test::programBuffer(baseProgram());
   std::vector<std::uint8_t> keys;
   lumen::test::applyProgramPatches(data, size, program, 2,
                                    [&](std::uint8_t, std::uint16_t offset) { keys.push_back(static_cast<std::uint8_t>(offset)); });

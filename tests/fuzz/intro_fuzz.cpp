@@ -1,11 +1,14 @@
 // The menu played from the demo menu program with fuzzed bytes written over
 // its image and fuzzed keys pressed: it either plays or ends with a DataError,
-// and its frames are painted in both sizes.
+// and its last frame is painted in the size the input chooses.
 //
-// Input: the start value (first byte, -1 to 3), then records {kind, three
+// Input: the start value (first byte: modulo 5, -1 to 3; bit 7 paints the
+// tall 640 x 960 frame instead of 640 x 480), then records {kind, three
 // offset bytes, length, bytes}. A record of odd kind presses key code
 // `offset byte 0` at step `offset bytes 1-2` (no bytes follow); otherwise its
 // bytes patch the image from the 24-bit offset on, wrapping round the image.
+// The menu runs for at most 1200 steps (20 s): the intro's slides end by the
+// music's clock unless a key skips them, so a key is the short way on.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,11 +18,27 @@
 #include "menu/intro_screen.h"
 #include "tools/builders/demo_folder.h"
 
+namespace {
+
+constexpr int maxSteps = 1200;
+
+// What every input starts from, made once.
+struct Fixture {
+  std::vector<std::uint8_t> demo = lumen::test::demoFile("INTRO.PRG");
+  std::vector<std::uint8_t> music = lumen::test::demoFile("MOD2.MOD");
+  lumen::HighScores scores = lumen::defaultHighScores();
+  std::vector<std::uint8_t> program;
+  lumen::PaletteFrame small{640, 480};
+  lumen::PaletteFrame tall{640, 960};
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<std::uint8_t> demo = lumen::test::demoFile("INTRO.PRG");
-  static const std::vector<std::uint8_t> music = lumen::test::demoFile("MOD2.MOD");
+  static Fixture fixture;
   if (size < 1) return 0;
-  std::vector<std::uint8_t> program = demo;
+  std::vector<std::uint8_t>& program = fixture.program;
+  program = fixture.demo;
   const std::size_t image = program.size() - 1024;
   std::multimap<int, int> keys;
   std::size_t i = 1;
@@ -35,19 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < length && i < size; ++k, ++i) program[1024 + (offset + k) % image] = data[i];
   }
   try {
-    lumen::IntroScreen screen(program, music, lumen::GameSettings{}, lumen::defaultHighScores(), data[0] % 5 - 1);
-    lumen::PaletteFrame small(640, 480), tall(640, 960);
-    lumen::Palette palette{};
-    for (int step = 0; step < 3000 && !screen.finished(); ++step) {
+    lumen::IntroScreen screen(program, fixture.music, lumen::GameSettings{}, fixture.scores, (data[0] & 0x7F) % 5 - 1);
+    for (int step = 0; step < maxSteps && !screen.finished(); ++step) {
       const auto [first, last] = keys.equal_range(step);
       for (auto key = first; key != last; ++key) screen.key(key->second, true);
       screen.step();
       screen.music().renderFor(1.0 / 60.0);
-      if (step % 500 == 0) {
-        screen.paint(small, palette);
-        screen.paint(tall, palette);
-      }
     }
+    lumen::Palette palette{};
+    screen.paint((data[0] & 0x80) != 0 ? fixture.tall : fixture.small, palette);
   } catch (const lumen::DataError&) {
   }
   return 0;

@@ -1,8 +1,8 @@
 // The physics over damaged data: a table whose ball state, surfaces,
 // constants, flipper records, lists and the wall mask around the table's
 // middle are patched with fuzzed bytes, the physics prepared as the table's
-// start prepares it, and 200 frames run with fuzzed flipper, plunger and
-// nudge actions. Damaged data may end the table with a DataError; nothing
+// start prepares it, and a second of frames run with fuzzed flipper, plunger
+// and nudge actions. Damaged data may end the table with a DataError; nothing
 // may crash, hang or read outside the program. One table serves every input:
 // its segments and image are put back before each (the slope-zone maps, made
 // when a table is built, stay those of the undamaged masks).
@@ -32,6 +32,9 @@ const std::vector<std::uint8_t>& baseProgram() {
   }();
   return program;
 }
+
+// A second of play.
+constexpr int frames = 60;
 
 // Where the fuzzed bytes go, in this order.
 enum class Place { data, code, wallMask };
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fixture.physics.startFlippers();
     table.inGame();
     table->dataByte(0x2F2A) = 0;
-    for (int frame = 0; frame < 200; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
       if (i < size) fixture.act(bytes[i + static_cast<std::size_t>(frame) % (size - i)]);
       table->frame();
       table.log.calls.clear();

@@ -13,6 +13,15 @@
 
 namespace lumen::test {
 
+// A copy of `base` for an input to patch, in one buffer kept for every
+// input: a fresh copy of a program this size would be mapped and faulted in
+// anew each time.
+inline std::vector<std::uint8_t>& programBuffer(const std::vector<std::uint8_t>& base) {
+  static std::vector<std::uint8_t> program;
+  program = base;
+  return program;
+}
+
 template <class OnEvent>
 void applyProgramPatches(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& program,
                          std::uint8_t eventBits, OnEvent onEvent, int tableIndex = 0) {

@@ -30,7 +30,7 @@ const std::vector<std::uint8_t>& music() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Records as the other table fuzzers take them; flag bit 1 is a key (code
   // from the offset's low byte, going up when bit 7 of it is set).
-  std::vector<std::uint8_t> program = baseProgram();
+  std::vector<std::uint8_t>& program = lumen::test::programBuffer(baseProgram());
   std::vector<std::uint8_t> keys;
   lumen::test::applyProgramPatches(data, size, program, 2,
                                    [&](std::uint8_t, std::uint16_t offset) { keys.push_back(static_cast<std::uint8_t>(offset)); });

@@ -11,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/data_error.h"
 #include "menu/intro_screen.h"
+#include "render/art_frame.h"
 #include "tools/builders/demo_folder.h"
 #include "tools/builders/iff_builder.h"
 
@@ -221,16 +222,31 @@ TEST(IntroScreen, KeysChooseTablesPagesAndLeave) {
   EXPECT_FALSE(menu.screen.finished());
 }
 
+std::size_t chooserColourMap(const IntroImage& image, int table) {
+  return std::size_t{image.dsWord(static_cast<std::uint16_t>(0x58A4 + 2 * table))} * 16 +
+         image.dsWord(static_cast<std::uint16_t>(0x58B2 + 2 * table));
+}
+
+// Whatever the program stored in its pair switch, only a start with table 3
+// or 4 selected reveals their pair first; before the first reveal both banks
+// show the third table's colours and the leave palette is the first pair's.
 TEST(IntroScreen, StartingWithTheSecondPairRevealsItFirst) {
-  for (int start : {0, 1, 2, 3}) {
-    Menu menu(start);
-    menu.toRevealedChooser();
+  Bytes program = test::demoFile("INTRO.PRG");
+  program[1024 + 2048 + 0x588E] = 2;
+  for (int start : {-1, 0, 1, 2, 3}) {
+    SCOPED_TRACE(start);
+    Menu menu(start, program);
+    if (start < 0) menu.screen.key(space, true);  // the slides skipped
+    ASSERT_GT(menu.until([&] { return menu.screen.displayStart() == 15; }), 0);
     const IntroImage& image = menu.screen.image();
+    for (std::size_t i = 0; i < 96; ++i) ASSERT_EQ(menu.screen.palette()[i], image.at(chooserColourMap(image, 2) + i % 48)) << i;
+    for (std::size_t i = 0; i < 96; ++i) {
+      ASSERT_EQ(image.ds(static_cast<std::uint16_t>(0x58BA + i)), image.at(chooserColourMap(image, i < 48 ? 1 : 0) + i % 48)) << i;
+    }
+    menu.toRevealedChooser();
     // The upper lane's colours are those of the first table of the pair.
     const int table = start >= 2 ? 2 : 0;
-    const std::size_t map = std::size_t{image.dsWord(static_cast<std::uint16_t>(0x58A4 + 2 * table))} * 16 +
-                            image.dsWord(static_cast<std::uint16_t>(0x58B2 + 2 * table));
-    for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(menu.screen.palette()[48 + i], image.at(map + i)) << start;
+    for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(menu.screen.palette()[48 + i], image.at(chooserColourMap(image, table) + i));
   }
 }
 
@@ -258,6 +274,134 @@ TEST(IntroScreen, TheTallChooserStretchesThePanelAndShowsFourLanes) {
                             image.dsWord(static_cast<std::uint16_t>(0x58B2 + 2 * k));
     for (std::size_t i = 0; i < 48; ++i) {
       EXPECT_EQ(palette[3 * static_cast<std::size_t>(64 + 16 * k) + i], widenVgaComponent(image.at(map + i))) << k;
+    }
+  }
+}
+
+// What the replacement pictures are given: the slides over the whole
+// picture, the chooser's panels from the menu's art map, the tall chooser's
+// lanes and stretched panel (with or without the repeating picture).
+TEST(IntroScreen, TheArtFrameOfTheMenuInEachMode) {
+  const auto entry = [](ArtFrame& art, int x, int y) {
+    const std::uint16_t* e = art.at(x, y);
+    return std::array<std::uint16_t, 4>{e[0], e[1], e[2], e[3]};
+  };
+  using Entry = std::array<std::uint16_t, 4>;
+  GameSettings tall;
+  tall[GameSettings::screenMode] = 3;
+  ArtFrame art;
+  Palette palette{};
+
+  // The first slide, unfaded only once its fade has run; in a tall frame
+  // the picture takes rows 240 to 719.
+  for (const bool tallFrame : {false, true}) {
+    SCOPED_TRACE(tallFrame);
+    Menu menu(-1, test::demoFile("INTRO.PRG"), tallFrame ? tall : GameSettings{});
+    menu.step();
+    const int top = tallFrame ? 240 : 0;
+    PaletteFrame frame(640, tallFrame ? 960 : 480);
+    menu.screen.paint(frame, palette, &art);
+    ASSERT_EQ(art.height, frame.height());
+    EXPECT_EQ(art.pictures, 1u << firstSlide);
+    EXPECT_EQ(art.sourceSize[firstSlide], (std::array<std::uint16_t, 2>{320, 240}));
+    EXPECT_EQ(art.fade[firstSlide], 0.0f);
+    EXPECT_EQ(entry(art, 10, top + 6), (Entry{40, 24, firstSlide | 0x300, 0}));
+    if (tallFrame) EXPECT_EQ(entry(art, 10, 6), Entry{});
+  }
+  // The second slide fades in from white.
+  {
+    Menu menu(-1);
+    ASSERT_GT(menu.until([&] { return menu.screen.slide() == 2; }), 0);
+    menu.step();
+    PaletteFrame frame(640, 480);
+    menu.screen.paint(frame, palette, &art);
+    EXPECT_EQ(art.fadeColour, (std::array<std::uint8_t, 3>{255, 255, 255}));
+    EXPECT_GT(art.fade[2], 0.0f);
+    EXPECT_LT(art.fade[2], 1.0f);
+  }
+
+  // The chooser: each pixel shows the art entry of its plane byte, every
+  // plane row drawn twice (the second half a source row lower).
+  {
+    Menu menu(0);
+    menu.toRevealedChooser();
+    PaletteFrame frame(640, 480);
+    menu.screen.paint(frame, palette, &art);
+    for (const auto& [x, y] : {std::pair{40, 60}, std::pair{41, 61}, std::pair{300, 2 * 50}, std::pair{300, 2 * 150 + 1}}) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const std::uint32_t d = menu.screen.artEntry(static_cast<std::uint16_t>(menu.screen.displayStart() + 80 * (y / 2) + x / 8), x % 8);
+      ASSERT_NE(d, 0u);
+      EXPECT_EQ(entry(art, x, y), (Entry{static_cast<std::uint16_t>(8 * (d >> 10 & 1023)),
+                                        static_cast<std::uint16_t>(8 * (d & 1023) + 4 * (y % 2)),
+                                        static_cast<std::uint16_t>((d >> 20) | 0x200), 0}));
+    }
+    EXPECT_EQ(entry(art, 40, 60)[2] & 0xFF, leftPanel);
+    EXPECT_EQ(art.sourceSize[leftPanel], (std::array<std::uint16_t, 2>{130, 240}));
+    EXPECT_EQ(art.sourceSize[firstTablePanel], (std::array<std::uint16_t, 2>{440, 95}));
+    EXPECT_EQ(art.fade[leftPanel], 1.0f);
+  }
+
+  // The tall chooser: four lanes, and the panel's stretched middle.
+  for (const int repeatWidth : {0, 260}) {
+    SCOPED_TRACE(repeatWidth);
+    Menu menu(0, test::demoFile("INTRO.PRG"), tall);
+    menu.screen.setLeftRepeat(repeatWidth, repeatWidth != 0 ? 64 : 0);
+    menu.toRevealedChooser();
+    PaletteFrame frame(640, 960);
+    menu.screen.paint(frame, palette, &art);
+    EXPECT_EQ(entry(art, 200, 2 * (12 + 50) + 1), (Entry{8 * 40, 8 * 50 + 4, firstTablePanel | 0x200, 0}));
+    EXPECT_EQ(entry(art, 200, 2 * (12 + 120 * 3 + 50)), (Entry{8 * 40, 8 * 50, (firstTablePanel + 3) | 0x200, 0}));
+    const std::uint32_t d = menu.screen.artEntry(static_cast<std::uint16_t>(80 * 186 + 5), 0);
+    ASSERT_NE(d, 0u);
+    const auto column = static_cast<std::uint16_t>(8 * (d >> 10 & 1023));
+    if (repeatWidth == 0) {
+      EXPECT_EQ(entry(art, 40, 400), (Entry{column, static_cast<std::uint16_t>(8 * (d & 1023) + 4), leftPanel | 0x600, 0}));
+    } else {
+      // H = 4 x 260 / 130 = 8 eighths a frame row, wrapping at 64 rows.
+      EXPECT_EQ(entry(art, 40, 400), (Entry{column, 8 * 26, leftRepeat, 0}));
+      EXPECT_EQ(entry(art, 40, 374 + 64), (Entry{column, 0, leftRepeat, 0}));
+      EXPECT_EQ(art.rowStep[leftRepeat], 1.0f);
+      EXPECT_EQ(art.sourceSize[leftRepeat], (std::array<std::uint16_t, 2>{130, 64}));
+    }
+  }
+}
+
+// Text fades set the text colours a of b and the high-score title's fade
+// with them; leaving mixes the leave palette toward black over 80 steps.
+TEST(IntroScreen, TextFadesAndLeavingFadeColoursAndPictures) {
+  Menu menu(0);
+  menu.toRevealedChooser();
+  menu.screen.key(space, true);
+  ASSERT_GT(menu.until([&] { return menu.screen.pageState() != 0; }), 0);
+  ArtFrame art;
+  Palette palette{};
+  PaletteFrame frame(640, 480);
+  for (int i = 0; i < 30; ++i) {
+    menu.screen.paint(frame, palette, &art);
+    const float level = art.fade[hiscoresPicture] / art.fade[leftPanel];
+    const int colours[3][3] = {{52, 52, 62}, {37, 37, 45}, {17, 17, 25}};
+    const int entries[3] = {1, 12, 14};
+    for (int e = 0; e < 3; ++e) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(menu.screen.palette()[static_cast<std::size_t>(3 * entries[e] + c)], colours[e][c] * level, 1.0) << i;
+      }
+    }
+    menu.step();
+  }
+
+  Menu leaving(0);
+  leaving.toRevealedChooser();
+  leaving.screen.key(key3, true);
+  leaving.step();
+  const IntroImage& image = leaving.screen.image();
+  for (int c = 79; c >= 70; --c) {
+    leaving.step();
+    leaving.screen.paint(frame, palette, &art);
+    EXPECT_FLOAT_EQ(art.fade[firstTablePanel], static_cast<float>(c) / 80.0f);
+    for (std::uint16_t i = 0; i < 192; ++i) {
+      const auto mixed = static_cast<std::uint16_t>(c * image.ds(static_cast<std::uint16_t>(0x58BA + i)) -
+                                                    image.ds(static_cast<std::uint16_t>(21117 + i)) * (c - 80));
+      ASSERT_EQ(leaving.screen.palette()[i], mixed / 80) << c << " " << i;
     }
   }
 }

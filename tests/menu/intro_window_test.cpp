@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "support/test_support.h"
 #include "support/x_session.h"
 #include "tools/builders/demo_folder.h"
+#include "tools/builders/demo_pictures.h"
 
 namespace lumen {
 namespace {
@@ -119,6 +121,47 @@ TEST_F(IntroWindow, ScreenshotsShowTheMenusOwnPicture) {
     run(*screen, c.frame);
     EXPECT_EQ(differing(picture, *screen), 0);
   }
+}
+
+// With the demo picture set the chooser's left panel shows the set's own
+// picture over the menu's, while what the map leaves alone (the black
+// beyond the lanes) stays the menu's.
+TEST_F(IntroWindow, TheChooserShowsTheReplacementPictures) {
+  const auto set = home_ / "hd";
+  test::writeDemoPictures(set);
+  const PngImage picture = shot("--skip-intro --hd --hd-dir " + test::shellQuote(set.string()), 150);
+  const PngImage left = readPng(set / "left.png");
+  ASSERT_TRUE(picture.valid && left.valid);
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(left.width, 260);
+  auto screen = menu(0);
+  run(*screen, 150);
+  PaletteFrame frame(640, 480);
+  Palette palette{};
+  screen->paint(frame, palette);
+  int panel = 0, fromSet = 0, beyond = 0, menus = 0;
+  for (std::size_t y = 8; y < 180; ++y) {
+    for (std::size_t x = 4; x < 124; ++x) {
+      const std::uint8_t* got = &picture.pixels[4 * (y * 640 + x)];
+      // The panel's source pixels are a pixel of the window wide and two
+      // tall, so the set's picture shows at half its width.
+      const std::uint8_t* want = &left.pixels[4 * (y * 260 + 2 * x)];
+      bool near = true;
+      for (std::size_t c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= 24;
+      ++panel;
+      fromSet += near ? 1 : 0;
+    }
+    for (std::size_t x = 608; x < 640; ++x) {
+      const std::uint8_t index = frame.pixels()[y * 640 + x];
+      const std::uint8_t* got = &picture.pixels[4 * (y * 640 + x)];
+      bool same = true;
+      for (std::size_t c = 0; c < 3; ++c) same = same && got[c] == palette[3 * index + c];
+      ++beyond;
+      menus += same ? 1 : 0;
+    }
+  }
+  EXPECT_GT(fromSet, panel * 9 / 10);
+  EXPECT_EQ(menus, beyond);
 }
 
 // Keys sent to the window open the options page and change a line; a

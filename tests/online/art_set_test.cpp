@@ -43,8 +43,26 @@ TEST(ArtSetDescription, Rules) {
       {"other key", "version 3\nformat 1\ncolour 2\n" + file},
       {"three fields", "version 3 4\nformat 1\n" + file},
       {"version beyond 32 bits", "version 2147483648\nformat 1\n" + file},
+      {"picture beyond the cap", "version 3\nformat 1\n" + digestA + " " + std::to_string(maxArtFileBytes + 1) +
+                                     " b.png https://h/b\n"},
+      {"two pictures of 2^63 bytes", "version 3\nformat 1\n" + digestA + " 9223372036854775808 a.png https://h/a\n" +
+                                         digestA + " 9223372036854775808 b.png https://h/b\n"},
   };
   for (const auto& c : invalid) EXPECT_FALSE(parseArtSet(c.text)) << c.what;
+}
+
+TEST(ArtSetDescription, DownloadSizeNeverWrapsAround) {
+  const std::uint64_t half = std::uint64_t{1} << 63;
+  const ArtSet set{3, 1, {{digestA, half, "a.png", "https://h/a"}, {digestA, half, "b.png", "https://h/b"},
+                          {digestA, 5, "c.png", "https://h/c"}}};
+  EXPECT_EQ(downloadSize(set, nullptr), std::numeric_limits<std::uint64_t>::max());
+  const InstalledArtSet installed{"art/2", {2, 1, {set.files[0], set.files[2]}}};
+  EXPECT_EQ(downloadSize(set, &installed), half);
+  EXPECT_FALSE(installedHasEveryFile(set, &installed));
+  EXPECT_FALSE(installedHasEveryFile(set, nullptr));
+  const InstalledArtSet everything{"art/2", {2, 1, set.files}};
+  EXPECT_EQ(downloadSize(set, &everything), 0u);
+  EXPECT_TRUE(installedHasEveryFile(set, &everything));
 }
 
 TEST(ArtSetDescription, SizeText) {
@@ -165,6 +183,23 @@ TEST_F(ArtSetFlow, AWrongPictureLeavesTheOldSet) {
     EXPECT_FALSE(std::filesystem::exists(art() / "9.part"));
     EXPECT_FALSE(std::filesystem::exists(art() / "9"));
   }
+}
+
+TEST_F(ArtSetFlow, ANewEmptyPictureIsStillAsked) {
+  ScriptedScreens screens;
+  screens.answers = {true};
+  ASSERT_TRUE(offer(screens));
+  ASSERT_EQ(folder, art() / "4");
+  // Nothing to download by size, but a picture that is not there yet.
+  ArtSet set = *parseArtSet(describeArtFolder(pictures, service.base()));
+  set.version = 9;
+  set.files.push_back({sha256Hex({}), 0, "empty.png", service.base() + "/empty.png"});
+  ScriptedServer newer({answering(rawAnswer(200, describeArtSet(set)))});
+  ServiceAddress newerAddress(newer.base());
+  ScriptedScreens asked;
+  ASSERT_TRUE(offer(asked));
+  EXPECT_EQ(asked.asked, (std::vector<std::vector<std::string>>{{"UPDATE THE", "HD GFX ART?", "1 MB"}}));
+  EXPECT_EQ(folder, art() / "4");
 }
 
 TEST_F(ArtSetFlow, EscapeCancelsAndQuitEndsTheGame) {

@@ -13,16 +13,27 @@
 namespace lumen::test {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class GameFilesOffer : public ::testing::Test {
  protected:
   void SetUp() override { setHttpTimeouts({2, 1}); }
   void TearDown() override { setHttpTimeouts({}); }
 
-  bool offer(bool answer) {
+  // The player answers `answer`, then does `event` on the busy screen's
+  // third frame.
+  bool offer(bool answer, PromptEvent event = PromptEvent::none,
+             std::chrono::milliseconds deadline = archiveFetchDeadline) {
     ::testing::internal::CaptureStderr();
-    const bool result = offerGameFiles(user.path(), [&] { ++asked; return answer; }, [&](double) { ++progressed; });
+    const bool result = offerGameFiles(
+        user.path(), [&] { ++asked; return answer; },
+        [&](double, bool stopping) {
+          stopped = stopped || stopping;
+          return ++progressed == 3 ? event : PromptEvent::none;
+        },
+        deadline);
     log = ::testing::internal::GetCapturedStderr();
     return result;
   }
@@ -41,6 +52,7 @@ class GameFilesOffer : public ::testing::Test {
   SqliteStore store{storeFolder.path()};
   NoReplayVerifier verifier;
   int asked = 0, progressed = 0;
+  bool stopped = false;
   std::string log;
 };
 
@@ -58,6 +70,7 @@ TEST_F(GameFilesOffer, UnpacksOnlyTheGamesFilesIntoTiltmania) {
       stored("TILTMANIA/../../TABLE4.MOD", bytesOf("up twice")),
       stored("TILTMANIA/online.txt", bytesOf("not a game file")),
       stored("fullscreen.txt", bytesOf("1")),
+      {"README.TXT", {0xff, 0xff}, 8, 1000},  // broken, but never unpacked
   };
   writeBytes(archiveFolder / "game.zip", handArchive(entries));
   LocalService service({"", std::nullopt, archiveFolder / "game.zip", std::nullopt}, store, verifier);
@@ -70,6 +83,7 @@ TEST_F(GameFilesOffer, UnpacksOnlyTheGamesFilesIntoTiltmania) {
   EXPECT_EQ(textOf(readBytes(user / "downloaded.txt")), service.base() + "/v1/tiltmania.zip\n");
   EXPECT_THAT(log, HasSubstr("fetching " + service.base() + "/v1/tiltmania.zip"));
   EXPECT_THAT(log, HasSubstr("2 files unpacked into "));
+  EXPECT_THAT(log, Not(HasSubstr("README.TXT")));
   // Done once: not asked again.
   ASSERT_TRUE(offer(false));
   EXPECT_EQ(asked, 1);
@@ -102,6 +116,36 @@ TEST_F(GameFilesOffer, FailuresLeaveNoMarker) {
     ServiceAddress address(c.base.empty() ? scripted.base() : c.base);
     EXPECT_TRUE(offer(true)) << c.what;
     EXPECT_THAT(log, HasSubstr(c.line)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(user / "downloaded.txt")) << c.what;
+  }
+}
+
+TEST_F(GameFilesOffer, TheFetchEndsAtItsDeadlineOrWhenThePlayerStopsIt) {
+  // An address that would take half a minute to arrive, a byte at a time.
+  ScriptedServer slow({dripping(rawAnswer(200, "http://127.0.0.1:1/a.zip" + std::string(3000, ' ')), 10ms)});
+  ServiceAddress address(slow.base());
+  const struct {
+    const char* what;
+    PromptEvent event;
+    std::chrono::milliseconds deadline;
+    bool goOn;
+    const char* line;
+  } cases[] = {
+      {"deadline", PromptEvent::none, 300ms, true, "the archive could not be fetched: the download took too long"},
+      {"escape", PromptEvent::escape, archiveFetchDeadline, true, "the archive could not be fetched: cancelled"},
+      {"quit", PromptEvent::quit, archiveFetchDeadline, false, ""},
+  };
+  for (const auto& c : cases) {
+    progressed = 0;
+    stopped = false;
+    EXPECT_EQ(offer(true, c.event, c.deadline), c.goOn) << c.what;
+    if (c.goOn) {
+      EXPECT_THAT(log, HasSubstr(c.line)) << c.what;
+    } else {
+      EXPECT_THAT(log, Not(HasSubstr("could not be fetched"))) << c.what;
+    }
+    // At the deadline the busy screen says at once that it is stopping.
+    EXPECT_TRUE(stopped || c.event != PromptEvent::none) << c.what;
     EXPECT_FALSE(std::filesystem::exists(user / "downloaded.txt")) << c.what;
   }
 }

@@ -98,6 +98,23 @@ TEST_F(GamePrompts, WithoutGameFilesYesFetchesAndUnpacksThem) {
   EXPECT_EQ(game.waitForExit(10s), 0) << game.log();
 }
 
+TEST_F(GamePrompts, EscapeStopsTheGameFilesFetch) {
+  // An address that would take half a minute to arrive, a byte at a time.
+  ScriptedServer slow({dripping(rawAnswer(200, "http://127.0.0.1:1/a.zip" + std::string(3000, ' ')), 10ms)});
+  RunningProgram game(command(slow.base()));
+  ASSERT_FALSE(answerQuestion(game, "Return").rgb.empty());
+  const auto id = waitForWindow("Tiltmania: Lumen!", 20s);
+  ASSERT_TRUE(id);
+  std::this_thread::sleep_for(500ms);
+  pressKey(*id, "Escape");
+  // Then, with no copy of the game anywhere, the missing-files message.
+  const auto box = waitForMessageBox("Tiltmania", 20s);
+  ASSERT_TRUE(box) << game.log();
+  EXPECT_THAT(game.log(), ::testing::HasSubstr("[error] the archive could not be fetched: cancelled\n"));
+  ASSERT_EQ(runCommand("xdotool key --window " + *box + " Return"), 0);
+  EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+}
+
 TEST_F(GamePrompts, TheHdFolderLettersAskAndNoEndsTheGame) {
   writeDemoFolder(home.path() / "demo");
   LocalService service({}, store, verifier);

@@ -251,6 +251,35 @@ TEST_F(RendererTest, ChangingFrameSizesKeepsDrawingCorrectly) {
   EXPECT_TRUE(std::all_of(cleared.rgb.begin(), cleared.rgb.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
+// With replacement pictures on, a frame whose map replaces nothing shows the
+// palette picture, also on the first frame after the window changed size.
+TEST_F(RendererTest, PicturesPassKeepsThePalettePictureAcrossWindowSizes) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.setUp(installedShaders(), 640, 480, 1.0));
+  const std::vector<std::uint8_t> rgba(4 * 4 * 4, 200);
+  renderer.setPicture(firstSlide, rgba, 4, 4);
+  renderer.setPicturesEnabled(true);
+  const Palette palette = randomPalette(11);
+  renderer.setPalette(palette);
+  const PaletteFrame frame = randomFrame(40, 30, 12);
+  ArtFrame art;
+  art.reset(frame.width(), frame.height());
+  art.use(firstSlide, 4, 4);
+  for (const std::int32_t scale : {2, 3, 2}) {
+    SCOPED_TRACE(scale);
+    renderer.drawFrame(frame, 40 * scale, 30 * scale, 1.0, &art);
+    WindowPicture picture{40 * scale, 30 * scale, {}};
+    renderer.readWindowPixels(picture.width, picture.height, picture.rgb);
+    int wrong = 0;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+      for (std::int32_t x = 0; x < picture.width; ++x) {
+        wrong += picture.at(x, y) != colourOf(palette, indexAt(frame, x / scale, y / scale));
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(RendererTest, RenderTargetKeepsItsTextureAndReportsAnIncompleteFramebuffer) {
   RenderTarget target;
   target.resize(320, 240);

@@ -53,16 +53,27 @@ PostgresCluster::PostgresCluster() {
     problem_ = "initdb failed; see " + initLog;
     return;
   }
-  const std::string log = (folder_ / "server.log").string();  // written by the cluster's owner
   port_ = freeLoopbackPort();
-  // No fsync: the cluster lives as long as the test.
-  const std::string options = "-k " + folder_.path().string() + " -h 127.0.0.1 -p " + std::to_string(port_) + " -F";
-  if (runCommand(asOwner(bin + "pg_ctl -D " + shellQuote(data.string()) + " -o " + shellQuote(options) + " -l " +
-                         shellQuote(log) + " -w -t 60 start > /dev/null")) != 0) {
-    problem_ = "the PostgreSQL server did not start; see " + log;
+  if (!start()) {
+    problem_ = "the PostgreSQL server did not start; see " + (folder_ / "server.log").string();
+    port_ = 0;
     return;
   }
   conninfo_ = "host=127.0.0.1 port=" + std::to_string(port_) + " user=lumen dbname=postgres connect_timeout=10";
+}
+
+bool PostgresCluster::start() const {
+  const std::string log = (folder_ / "server.log").string();  // written by the cluster's owner
+  // No fsync: the cluster lives as long as the test.
+  const std::string options = "-k " + folder_.path().string() + " -h 127.0.0.1 -p " + std::to_string(port_) + " -F";
+  return runCommand(asOwner(bin + "pg_ctl -D " + shellQuote((folder_ / "data").string()) + " -o " +
+                            shellQuote(options) + " -l " + shellQuote(log) + " -w -t 60 start > /dev/null")) == 0;
+}
+
+bool PostgresCluster::restart() const {
+  return runCommand(asOwner(bin + "pg_ctl -D " + shellQuote((folder_ / "data").string()) +
+                            " -m fast -w stop > /dev/null 2>&1")) == 0 &&
+         start();
 }
 
 PostgresCluster::~PostgresCluster() {

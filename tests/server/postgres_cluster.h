@@ -18,10 +18,13 @@ class PostgresCluster {
   // Empty when the cluster could not be started; `problem` says why.
   const std::string& conninfo() const { return conninfo_; }
   const std::string& problem() const { return problem_; }
+  // Stops the server (closing every connection to it) and starts it again.
+  bool restart() const;
   // Runs one SQL command through psql; true on success.
   bool sql(const std::string& command) const;
 
  private:
+  bool start() const;
   std::string asOwner(const std::string& command) const;
 
   TempDir folder_;

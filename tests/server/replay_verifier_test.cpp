@@ -190,7 +190,9 @@ TEST_F(ReplayVerifierTest, VariantsOfOneGameAreOneRun) {
   TempDir storeFolder;
   SqliteStore store(storeFolder.path());
   ReplayVerifier verifier(demo.path());
-  LocalService service({}, store, verifier);
+  ServiceConfig config;
+  config.limits.postsPerToken = {100, 100};  // one installation posts every variant
+  LocalService service(config, store, verifier);
   const auto post = [&](const Bytes& run, char token = 'c') {
     return httpPost(service.base() + "/v1/runs", run,
                     {"Authorization: Bearer " + std::string(64, token), "Content-Type: application/octet-stream"});

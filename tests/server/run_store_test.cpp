@@ -94,6 +94,16 @@ TEST_P(RunStoreTest, OneBestRunPerInstallation) {
   EXPECT_EQ(store->best(2, 10).front().tag, "a5");
 }
 
+TEST_P(RunStoreTest, FindsByDigestAndKeepsNoBytesOfUnverifiedRuns) {
+  EXPECT_FALSE(store->find(run("u1", 1, 5, false, 1).digest));
+  store->add(run("u1", 1, 5, false, 1), Bytes(1000, 7));
+  const std::optional<StoredRun> found = store->find(run("u1", 1, 5, false, 1).digest);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->tag, "u1");
+  EXPECT_FALSE(found->verified);
+  EXPECT_FALSE(store->recording("u1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, RunStoreTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& param) { return param.param; });
 

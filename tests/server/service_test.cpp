@@ -3,10 +3,6 @@
 // SIGTERM that loses nothing.
 #include "server/service.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,9 +11,9 @@
 #include "postgres_cluster.h"
 #include "render/png.h"
 #include "server/postgres_store.h"
+#include "data/sha256.h"
 #include "server/requests.h"
-
-extern char** environ;
+#include "server_process.h"
 
 namespace lumen::test {
 namespace {
@@ -29,6 +25,17 @@ const std::string tokenA(64, 'a');
 
 std::optional<HttpResponse> post(const std::string& base, const Bytes& body, const std::string& token = tokenA) {
   return httpPost(base + "/v1/runs", body, {"Authorization: Bearer " + token, "Content-Type: application/octet-stream"});
+}
+
+// A service that lets one sender post as often as it likes, on as many
+// connections as it likes: connections its client has closed may count
+// against it a little longer.
+ServiceConfig withoutPostLimits() {
+  ServiceConfig config;
+  config.limits.postsPerToken = config.limits.postsPerPeer = {1e9, 1e9};
+  config.limits.replayQueue = 1000;
+  config.limits.connectionsPerPeer = 1000;
+  return config;
 }
 
 TEST(ServiceRequests, PostedRuns) {
@@ -108,7 +115,7 @@ TEST_F(ServiceTest, RunsInAndOut) {
   }
 }
 
-TEST_F(ServiceTest, UnverifiedRunsAreKeptButNotShown) {
+TEST_F(ServiceTest, UnverifiedRunsAreKeptWithoutTheirRecordingAndNotShown) {
   NoReplayVerifier noReplay;
   LocalService service({}, store, noReplay);
   const auto answer = post(service.base(), sampleRun(77, "UNV").serialize());
@@ -116,13 +123,14 @@ TEST_F(ServiceTest, UnverifiedRunsAreKeptButNotShown) {
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(jsonField(answer->body, "status"), "stored unverified: this service cannot replay games yet");
   EXPECT_EQ(store.count(), 1);
+  EXPECT_FALSE(httpGet(service.base() + "/runs/" + jsonField(answer->body, "tag") + ".rpl"));
   EXPECT_THAT(textOf(*httpGet(service.base() + "/")), Not(HasSubstr("UNV")));
 }
 
 // Many clients posting at once: every run stored once, repeats included.
 void loadTest(RunStore& target, int runs, int clients) {
   AgreeingVerifier agreeing;
-  LocalService service({}, target, agreeing);
+  LocalService service(withoutPostLimits(), target, agreeing);
   std::atomic<int> next{0}, failures{0};
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
@@ -154,22 +162,10 @@ TEST(ServiceOnPostgres, FiveHundredPostsFromEightClients) {
 
 TEST(ServiceProgram, StopsOnSigtermWithNothingLost) {
   TempDir storeFolder;
-  const int port = freeLoopbackPort();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const std::string program = (binaryDir() / "server" / "tiltmania-server").string();
-  const std::string listen = "127.0.0.1:" + std::to_string(port);
-  const std::string store = storeFolder.path().string();
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--listen"),
-                             const_cast<char*>(listen.c_str()), const_cast<char*>("--store"),
-                             const_cast<char*>(store.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  bool up = false;
-  for (int i = 0; i < 500 && !up; ++i) {
-    up = httpGet(base + "/").has_value();
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(up);
+  ServerProcess server({"--store", storeFolder.path().string(), "--token-rate", "1000/1000", "--peer-rate", "1000/1000",
+                        "--peer-connections", "1000"});
+  ASSERT_TRUE(server.up());
+  const std::string& base = server.base();
   // Four clients post until the service stops answering; SIGTERM comes in the middle.
   std::mutex mutex;
   std::vector<std::string> taken;
@@ -186,14 +182,47 @@ TEST(ServiceProgram, StopsOnSigtermWithNothingLost) {
     });
   }
   while (next < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(server.stop());
   for (std::thread& t : clients) t.join();
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   SqliteStore kept(storeFolder.path());
   EXPECT_GE(taken.size(), 90u);
-  for (const std::string& tag : taken) EXPECT_TRUE(kept.recording(tag)) << tag;
+  // Every post was a run of its own: each one answered is a row (unverified, so without its recording).
+  EXPECT_GE(kept.count(), static_cast<std::int64_t>(taken.size()));
+}
+
+TEST(ServiceProgram, TheSystemdUnitIsValid) {
+  if (runCommand("command -v systemd-analyze >/dev/null") != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  TempDir folder;
+  const std::optional<Bytes> unit = readFile(sourceDir() / "server" / "tiltmania-server.service");
+  ASSERT_TRUE(unit);
+  std::string text(unit->begin(), unit->end());
+  const std::string installed = "/usr/local/bin/tiltmania-server";
+  for (std::size_t at; (at = text.find(installed)) != std::string::npos;)
+    text.replace(at, installed.size(), (binaryDir() / "server" / "tiltmania-server").string());
+  writeBytes(folder / "tiltmania-server.service", bytesOf(text));
+  std::string output;
+  EXPECT_EQ(runCommand("systemd-analyze verify " + shellQuote((folder / "tiltmania-server.service").string()) + " 2>&1",
+                       &output),
+            0);
+  EXPECT_EQ(output, "");
+}
+
+TEST(ArtCatalogTest, APictureIsReadAgainOnlyWhenItChanges) {
+  TempDir folder;
+  const std::filesystem::path picture = folder / "ball.png";
+  writeBytes(picture, bytesOf("first"));
+  const auto written = std::filesystem::last_write_time(picture);
+  ArtCatalog catalog(folder.path());
+  const std::string first = catalog.describe("http://x");
+  EXPECT_THAT(first, HasSubstr(sha256Hex(bytesOf("first")) + " 5 ball.png http://x/v1/art/ball.png"));
+  // The same size and time: the digest known is kept, the file is not read.
+  writeBytes(picture, bytesOf("other"));
+  std::filesystem::last_write_time(picture, written);
+  EXPECT_EQ(catalog.describe("http://x"), first);
+  std::filesystem::last_write_time(picture, written + std::chrono::seconds(1));
+  EXPECT_THAT(catalog.describe("http://x"), HasSubstr(sha256Hex(bytesOf("other")) + " 5 ball.png"));
+  std::filesystem::remove(picture);
+  EXPECT_EQ(catalog.describe("http://x"), "version 1\nformat 1\n");
 }
 
 TEST_F(ServiceTest, LeaderboardInABrowser) {

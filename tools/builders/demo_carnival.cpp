@@ -8,6 +8,7 @@
 #include "tools/builders/demo_carnival_rules.h"
 #include "tools/builders/iff_builder.h"
 #include "tools/builders/table_builder.h"
+#include "tools/builders/table_code.h"
 
 namespace lumen::test {
 
@@ -496,6 +497,7 @@ std::vector<std::uint8_t> demoCarnivalGame() {
             {{1, 1, 60, 60, routineRef(0x13AE)}, {240, 1, 319, 60, routineRef(0x142E)}, {1, 100, 12, 300, routineRef(0x14AE)}, {130, 250, 162, 262, routineRef(0x134C)}},
             0);
   b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+  addTableCode(b);
   return b.build();
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "tools/builders/table_code.h"
+
 namespace lumen::test {
 
 std::vector<std::uint8_t> digits(std::uint64_t value) {
@@ -207,6 +209,7 @@ std::vector<std::uint8_t> buildDemoTable(const DemoTable& table) {
   table.rules(b);
   addDemoPlayfield(b, table.look);
   table.contacts(b);
+  addTableCode(b);
   return b.build();
 }
 

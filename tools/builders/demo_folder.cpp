@@ -13,8 +13,6 @@
 #include "tools/builders/demo_quiz_night.h"
 #include "tools/builders/demo_turbo_jam.h"
 #include "tools/builders/prompt_font.h"
-#include "tools/builders/table_builder.h"
-#include "tools/builders/table_translation.h"
 
 namespace lumen::test {
 
@@ -45,12 +43,6 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   for (std::string_view name : gameFileNames) {
     const std::filesystem::path path = folder / name;
     if (!writeFileAtomically(path, demoFile(name))) throw std::runtime_error("cannot write " + pathText(path));
-  }
-  // Where the other tables keep Carnival's offsets.
-  for (const int table : {2, 3, 4}) {
-    const std::string& rows = TableTranslation::forTable(table - 1).mapText();
-    const std::filesystem::path path = folder / ("TABLE" + std::to_string(table) + ".MAP");
-    if (!writeFileAtomically(path, Bytes(rows.begin(), rows.end()))) throw std::runtime_error("cannot write " + pathText(path));
   }
   // The demo picture set (given with --hd-dir) has letters of its own.
   writePromptFont(folder / "hd" / "font.png", PromptFontStyle::demo);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "base/files.h"
 #include "physics/table_layout.h"
+#include "render/art_frame.h"
 #include "render/palette_frame.h"
 #include "render/png.h"
 #include "tools/builders/demo_carnival.h"
@@ -43,6 +46,31 @@ void writeScaled(const std::filesystem::path& path, const TableLayout& layout, s
   }
   if (!writePng(path, rgb, width * scale, height * scale, false)) throw std::runtime_error("cannot write " + pathText(path));
 }
+// A menu picture of the project's own: a smooth diagonal blend between two
+// colours under rings of light, periodic down the picture every `period`
+// rows (0: not), so that the pictures read as high resolution at a glance.
+void writeMenuPicture(const std::filesystem::path& path, int width, int height, int hue, int period) {
+  const auto channel = [](int base, double shade) {
+    return static_cast<std::uint8_t>(std::clamp(base * shade, 0.0, 255.0));
+  };
+  const std::array<int, 3> from{40 + 50 * (hue % 4), 30 + 35 * (hue % 5), 90 + 30 * (hue % 3)};
+  const std::array<int, 3> to{200 - 30 * (hue % 3), 120 + 25 * (hue % 4), 230 - 20 * (hue % 5)};
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  const double ring = 24.0 + 4.0 * (hue % 3);
+  for (int y = 0; y < height; ++y) {
+    const double v = period > 0 ? static_cast<double>(y % period) / period : static_cast<double>(y) / height;
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width;
+      const double t = period > 0 ? u : (u + v) / 2;
+      const double dx = std::fmod(x, 2 * ring) - ring;
+      const double dy = period > 0 ? (v - 0.5) * 2 * ring : std::fmod(y, 2 * ring) - ring;
+      const double light = 0.75 + 0.35 * std::cos(std::hypot(dx, dy) / ring * 3.14159);
+      std::uint8_t* pixel = &rgb[3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x))];
+      for (std::size_t c = 0; c < 3; ++c) pixel[c] = channel(static_cast<int>(from[c] + (to[c] - from[c]) * t), light);
+    }
+  }
+  if (!writePng(path, rgb, width, height, false)) throw std::runtime_error("cannot write " + pathText(path));
+}
 }  // namespace
 
 void writeDemoPictures(const std::filesystem::path& folder) {
@@ -55,6 +83,17 @@ void writeDemoPictures(const std::filesystem::path& folder) {
   }
   const auto plunger = layout.image.image().subspan(std::size_t{0x82E2} * 16, demoPlungerWidth * demoPlungerRows);
   writeScaled(folder / "plunger.png", layout, plunger, demoPlungerWidth, demoPlungerRows, false);
+  // The menu's pictures, at twice the menu's resolution.
+  struct MenuPicture {
+    int id, width, height, period;
+  };
+  constexpr MenuPicture menuPictures[] = {{1, 640, 480, 0},   {2, 640, 480, 0},  {3, 640, 480, 0},  {4, 640, 480, 0},
+                                          {5, 640, 480, 0},   {6, 260, 480, 0},  {7, 880, 190, 0},  {8, 880, 190, 0},
+                                          {9, 880, 190, 0},   {10, 880, 190, 0}, {11, 800, 80, 0},  {21, 260, 64, 64}};
+  for (const MenuPicture& picture : menuPictures) {
+    writeMenuPicture(folder / (std::string(pictureName(picture.id)) + ".png"), picture.width, picture.height, picture.id,
+                     picture.period);
+  }
 }
 
 }  // namespace lumen::test

@@ -160,6 +160,32 @@ TableBuilder& TableBuilder::relocation(std::uint16_t offset, std::uint16_t segme
   return *this;
 }
 
+TableBuilder& TableBuilder::instructions(std::uint16_t offset, const std::vector<std::uint8_t>& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto place = static_cast<std::uint16_t>(offset + i);
+    putCode(place, bytes[i], {Written::instruction, place, 0});
+  }
+  return *this;
+}
+
+bool TableBuilder::codeFree(std::uint16_t offset, std::size_t n) const {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t position = 0x100 + std::size_t{offset} + i;
+    if (position >= 0x100 + 0x10000 || (position < writers_.size() && writers_[position].kind != Written::nothing)) return false;
+  }
+  return true;
+}
+
+std::map<std::uint16_t, std::vector<std::uint16_t>> TableBuilder::routineConstants() const {
+  std::map<std::uint16_t, std::vector<std::uint16_t>> constants;
+  for (std::size_t position = 0x100; position < 0x10100 && position < writers_.size(); ++position) {
+    const Writer& w = writers_[position];
+    if (w.kind == Written::constant && w.k < 0x8000) constants[static_cast<std::uint16_t>(w.where)].push_back(w.k);
+  }
+  for (auto& [routine, ks] : constants) std::sort(ks.begin(), ks.end());
+  return constants;
+}
+
 TableBuilder& TableBuilder::maskPixel(std::uint16_t paragraph, int x, int y, bool on) {
   if (x < 0 || x >= 320 || y < 0 || y >= 576) throw std::out_of_range("mask pixel outside the table");
   const auto cell = static_cast<std::uint32_t>(y * 40 + x / 8);

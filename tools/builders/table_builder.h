@@ -4,6 +4,7 @@
 // paragraph and its masks and pictures. Offsets are the table's own.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,18 @@ class TableBuilder {
   // A relocation entry naming image position segment x 16 + offset.
   TableBuilder& relocation(std::uint16_t offset, std::uint16_t segment);
 
+  // Instruction bytes at the table's own code offset (the code that holds
+  // the routines' constants and names the table's variables).
+  TableBuilder& instructions(std::uint16_t offset, const std::vector<std::uint8_t>& bytes);
+  // Whether nothing is written yet at code offsets offset to offset + n - 1.
+  bool codeFree(std::uint16_t offset, std::size_t n) const;
+  // The code byte at the table's own offset.
+  std::uint8_t codeByte(std::uint16_t offset) const { return image_.at(0x100 + std::size_t{offset}); }
+  // The routines (Carnival's offsets) whose constants were written, each with
+  // the positions k of its constant bytes at R + k, ascending (those before
+  // the routine's start left out).
+  std::map<std::uint16_t, std::vector<std::uint16_t>> routineConstants() const;
+
   // The physics' data. Masks are 320 x 576 pixels, one bit each, at image
   // paragraphs; a level's three masks give a pixel's material.
   static constexpr std::array<std::array<std::uint16_t, 3>, 2> levelMasks{{{0x4114, 0x3B74, 0x7194},
@@ -144,7 +157,7 @@ class TableBuilder {
   // What an image byte was written as: its kind, and the offsets that name
   // it (byte k of Carnival's data block or code variable, of a routine's
   // constants, the table's own offset, the image position).
-  enum class Written : std::uint8_t { nothing, data, ownData, code, ownCode, constant, image };
+  enum class Written : std::uint8_t { nothing, data, ownData, code, ownCode, constant, image, instruction };
   struct Writer {
     Written kind = Written::nothing;
     std::uint32_t where = 0;

@@ -129,11 +129,11 @@ TableTranslation::TableTranslation(int tableIndex, std::string_view ownRows) : t
     text += row(o.kind, tableIndex, o.offset, place);
   }
   const OffsetMaps ours(text);
-  // The game reads these rows as a folder's shipped maps.
-  const std::vector<std::string> refused = contradictions(builtIn, ours, tableIndex, Absences::fill);
+  // The game derives these rows from the programs and checks them as it
+  // checks an owner's.
+  const std::vector<std::string> refused = contradictions(builtIn, ours, tableIndex);
   if (!refused.empty()) throw std::logic_error(tableName(tableIndex) + "'s demo layout contradicts " + refused.front());
-  maps_ = std::make_shared<const OffsetMaps>(combineMaps(builtIn, ours, Absences::fill));
-  mapText_ = std::move(text);
+  maps_ = std::make_shared<const OffsetMaps>(combineMaps(builtIn, ours));
 }
 
 bool TableTranslation::looksUp(std::uint16_t x) const {

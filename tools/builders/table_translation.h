@@ -2,9 +2,10 @@
 // Where a table program of our own design in Turbo Jam's, Quiz Night's or
 // Graveyard's layout keeps what the shared layers name by Carnival's
 // offsets. One layout serves both the builders, which write Carnival's
-// variables, routines' constants and pointers at the places it gives, and
-// the game, which finds them through the offset maps made from it (shipped
-// beside the program as TABLEn.MAP).
+// variables, routines' constants and pointers at the places it gives and
+// the code that names them there (tools/builders/table_code.h), and the
+// tests, which check that the maps the game derives from that code place
+// everything as the layout does.
 //
 // The places: the supported release's built-in row where there is one; the
 // table's own rows (where its rules share a variable with the flow); else
@@ -54,8 +55,6 @@ class TableTranslation {
 
   // The maps the game plays this layout with: the built-in rows and ours.
   std::shared_ptr<const OffsetMaps> maps() const { return maps_; }
-  // Our rows, those the built-in maps lack, as TABLEn.MAP holds them.
-  const std::string& mapText() const { return mapText_; }
 
   static constexpr std::uint16_t firstFreshRoutine = 0xF000, routineSpacing = 16;
   static constexpr std::uint16_t ownArea = 0x8000, ownAreaPlace = 0x7800, ownAreaBytes = 0x0800;
@@ -66,7 +65,6 @@ class TableTranslation {
   std::shared_ptr<const OffsetMaps> maps_;
   std::set<std::uint16_t> reachedData_;
   std::set<std::uint16_t> ownData_;
-  std::string mapText_;
 };
 
 // Takes the addresses of what a table screen runs, so that every offset the
