@@ -82,7 +82,7 @@ bool App::init() {
   if (perUserFolder_.empty()) {
     logInfo("this system gives no per-user folder; settings, high scores and switches are not saved");
   }
-  shaderFolder_ = baseFolder() / "shaders";
+  shaderFolder_ = resourceFolder() / "shaders";
   gamepads_ = std::make_unique<Gamepads>(Controls::load(perUserFolder_));
   // 4. The picture-set and release questions, answered in the background.
   startOnlineQueries();
@@ -107,7 +107,7 @@ bool App::init() {
   if (!perUserFolder_.empty()) {
     if (std::optional<InstalledArtSet> set = readInstalledSet(perUserFolder_)) installedSet = set->folder;
   }
-  letters_ = loadPromptLetters(options_.hdDir, installedSet, baseFolder());
+  letters_ = loadPromptLetters(options_.hdDir, installedSet, resourceFolder());
   PromptWindow prompts(window_, *renderer_, frame_, letters_,
                        [this](const SDL_Event& event) { handleWindowEvent(event); });
   prompts.setGamepads(gamepads_.get());

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "base/files.h"
@@ -47,6 +48,22 @@ std::int32_t fittingScale(std::int32_t requested, std::int32_t usableWidth, std:
   return std::max(1, std::min(requested, largest));
 }
 
+std::filesystem::path demoCacheFolder() {
+  // Only an absolute cache folder counts, as the XDG rules say.
+  auto absoluteFrom = [](const char* name) -> std::filesystem::path {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return {};
+    std::filesystem::path path = pathFromText(value);
+    return path.is_absolute() ? path : std::filesystem::path();
+  };
+  std::filesystem::path cache = absoluteFrom("XDG_CACHE_HOME");
+  if (cache.empty()) {
+    const std::filesystem::path home = absoluteFrom("HOME");
+    if (!home.empty()) cache = home / ".cache";
+  }
+  return cache.empty() ? cache : cache / "tiltmania-lumen" / "demo";
+}
+
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   ParsedCommandLine parsed;
   Options& o = parsed.options;
@@ -79,6 +96,12 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
     else if (a == "--video-from") o.videoFrom = std::max(0, leadingInteger(value()));
     else if (a == "--video-seconds") o.videoSeconds = std::max(1, leadingInteger(value()));
     else if (a == "--verbose") setLogThreshold(LogLevel::debug);
+    else if (a == "--demo") o.demo = true;
+    else if (a == "--version") {
+      parsed.exitCode = 0;
+      parsed.versionAsked = true;
+      return parsed;
+    }
     else if (a == "--help" || a == "-h") {
       parsed.exitCode = 0;
       return parsed;

@@ -30,6 +30,8 @@ struct Options {
   std::int32_t videoFrom = 12;
   std::int32_t videoSeconds = 9;
   std::int32_t screenshotFrame = 30;
+  // Play the demo game folder, written first into the per-user cache.
+  bool demo = false;
 };
 
 extern const std::string_view usageText;
@@ -39,6 +41,7 @@ extern const std::string_view usageText;
 struct ParsedCommandLine {
   Options options;
   std::optional<int> exitCode;  // set: print the usage and end with this code
+  bool versionAsked = false;     // with exit code 0: print the version instead
 };
 
 // Reads the arguments after the program's name. `--verbose` lowers the log
@@ -48,6 +51,11 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments);
 // Leading decimal digits, or 0 when there are none (a sign is not a digit);
 // values beyond the 32-bit range read as its largest.
 std::int32_t leadingInteger(std::string_view text);
+
+// Where --demo writes the demo game folder: "tiltmania-lumen/demo" in the
+// user's cache folder ($XDG_CACHE_HOME, else $HOME/.cache); empty when the
+// environment names neither (the per-user folder serves then).
+std::filesystem::path demoCacheFolder();
 
 // The window is 320 by 240 pixels times the scale.
 inline constexpr std::int32_t windowWidth = 320;

@@ -42,6 +42,16 @@ std::filesystem::path baseFolder() {
   return std::filesystem::current_path(ignored);
 }
 
+std::filesystem::path resourceFolderFor(const std::filesystem::path& base) {
+  std::error_code error;
+  if (std::filesystem::is_directory(base / "shaders", error)) return base;
+  const std::filesystem::path installed = (base / LUMEN_DATA_FROM_BIN).lexically_normal();
+  if (std::filesystem::is_directory(installed / "shaders", error)) return installed;
+  return base;
+}
+
+std::filesystem::path resourceFolder() { return resourceFolderFor(baseFolder()); }
+
 std::filesystem::path gameFolderUnder(const std::filesystem::path& perUser) { return perUser / "TILTMANIA"; }
 
 std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view name) {

@@ -42,6 +42,13 @@ extern const std::array<std::string_view, 11> gameFileNames;
 std::filesystem::path perUserFolder();
 std::filesystem::path baseFolder();
 
+// The folder of the shaders and font.png for a program in `base`: `base`
+// itself when it holds a shaders folder (a build, an unpacked release),
+// else the installed data folder reached from it, else `base`.
+std::filesystem::path resourceFolderFor(const std::filesystem::path& base);
+// resourceFolderFor(baseFolder()).
+std::filesystem::path resourceFolder();
+
 // The first entry of the folder whose name equals NAME ignoring ASCII case.
 std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view name);
 

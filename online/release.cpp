@@ -32,7 +32,7 @@ std::optional<std::array<long long, 3>> versionNumbers(std::string_view text) {
 
 }  // namespace
 
-std::string programVersion() { return "1.1.0"; }
+std::string programVersion() { return LUMEN_VERSION; }
 
 std::optional<ReleaseInfo> parseRelease(std::string_view text) {
   ReleaseInfo release;

@@ -261,9 +261,11 @@ PngImage readPng(const std::filesystem::path& path) {
   return decodePng(*bytes);
 }
 
-bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> rgb, std::int32_t width,
-              std::int32_t height, bool flip, std::string* reason) {
-  const std::size_t rowLength = static_cast<std::size_t>(width) * 3;
+namespace {
+// `channels` is 3 (RGB) or 4 (RGBA).
+bool writePngPixels(const std::filesystem::path& path, std::span<const std::uint8_t> rgb, std::int32_t width,
+                    std::int32_t height, std::size_t channels, bool flip, std::string* reason) {
+  const std::size_t rowLength = static_cast<std::size_t>(width) * channels;
   if (width < 0 || height < 0 || rgb.size() < rowLength * static_cast<std::size_t>(height)) {
     if (reason) *reason = "the picture's size does not match its pixels";
     return false;
@@ -301,11 +303,22 @@ bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> r
   putBe32(header, static_cast<std::uint32_t>(width));
   putBe32(header + 4, static_cast<std::uint32_t>(height));
   header[8] = 8;  // bits per sample
-  header[9] = 2;  // RGB
+  header[9] = channels == 4 ? 6 : 2;  // RGBA or RGB
   appendChunk(file, "IHDR", header);
   appendChunk(file, "IDAT", stream);
   appendChunk(file, "IEND", {});
   return writeFileAtomically(path, file, reason);
+}
+}  // namespace
+
+bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> rgb, std::int32_t width,
+              std::int32_t height, bool flip, std::string* reason) {
+  return writePngPixels(path, rgb, width, height, 3, flip, reason);
+}
+
+bool writePngRgba(const std::filesystem::path& path, std::span<const std::uint8_t> rgba, std::int32_t width,
+                  std::int32_t height, std::string* reason) {
+  return writePngPixels(path, rgba, width, height, 4, false, reason);
 }
 
 }  // namespace lumen

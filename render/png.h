@@ -34,4 +34,8 @@ PngImage readPng(const std::filesystem::path& path);
 bool writePng(const std::filesystem::path& path, std::span<const std::uint8_t> rgb, std::int32_t width,
               std::int32_t height, bool flip, std::string* reason = nullptr);
 
+// The same with `rgba` holding width x height x 4 bytes, top row first.
+bool writePngRgba(const std::filesystem::path& path, std::span<const std::uint8_t> rgba, std::int32_t width,
+                  std::int32_t height, std::string* reason = nullptr);
+
 }  // namespace lumen

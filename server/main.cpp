@@ -2,6 +2,7 @@
 //   tiltmania-server [--listen HOST:PORT] [--store DIR | --postgres CONNINFO] [--data FOLDER]
 //                    [--art DIR] [--game-files ZIP] [--release FILE] [--public-url URL] [LIMIT VALUE]...
 // The limits and their defaults are listed by the usage text.
+//   tiltmania-server --version
 // Stops cleanly on SIGTERM or SIGINT: answers being given are finished, and
 // every run that was answered is in the store.
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "online/release.h"
 #include "server/postgres_store.h"
 #include "server/replay_verifier.h"
 #include "server/service.h"
@@ -26,6 +28,7 @@ constexpr const char* usage =
     "usage: tiltmania-server [--listen HOST:PORT] [--store DIR | --postgres CONNINFO] [--data FOLDER]\n"
     "                        [--art DIR] [--game-files ZIP] [--release FILE] [--public-url URL]\n"
     "                        [LIMIT VALUE]...\n"
+    "       tiltmania-server --version\n"
     "limits (default):\n"
     "  --replay-threads N        runs replayed at once (1)\n"
     "  --replay-queue N          runs waiting for a replay; more are answered 429 (16)\n"
@@ -143,6 +146,10 @@ bool parseOptions(int argc, char** argv, ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tiltmania-server %s\n", lumen::programVersion().c_str());
+    return 0;
+  }
   ServerOptions options;
   if (!parseOptions(argc, argv, options)) {
     std::fputs(usage, stderr);

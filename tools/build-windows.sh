@@ -22,8 +22,7 @@ cmake --build "$build" --parallel 2 --target tiltmania tiltmania-tool windows_te
 cp "$SDL_WINDOWS_PREFIX/bin/SDL3.dll" "$build/"
 cp "$SDL_WINDOWS_PREFIX/bin/SDL3.dll" "$build/tests/"
 
-version=$(sed -n 's/^std::string programVersion() { return "\(.*\)"; }$/\1/p' online/release.cpp)
-if [ -z "$version" ]; then echo "build-windows: no version in online/release.cpp" >&2; exit 1; fi
+version=$(tools/version.sh)
 name="Tiltmania-Lumen-$version-win64"
 release="$build/$name"
 rm -rf "$release" "$build/$name.zip"

@@ -35,6 +35,8 @@ PACKAGES=(
   libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql chromium
   # the Windows x64 release: the cross compilers, and wine to run its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64
+  # the Linux release: its package, its checks and the fresh root it is tried in
+  dpkg-dev desktop-file-utils appstream lintian mmdebstrap
 )
 
 missing=()
@@ -50,16 +52,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Debian's archive address, read from this machine's own apt configuration.
-archive_uri() {
-  local uri=""
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-  fi
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)
-  fi
-  echo "$uri"
-}
+. "$(dirname "$0")/debian-archive.sh"
 
 # A private apt world, so the machine's own sources stay as they are.
 private_apt() {

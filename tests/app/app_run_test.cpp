@@ -181,6 +181,29 @@ TEST_F(GameRun, ScreenshotOfTheChosenFrame) {
   EXPECT_NE(failing.log().find("[error] cannot write the screenshot to "), std::string::npos) << failing.log();
 }
 
+// --demo needs no game files: the demo folder is written into the cache
+// folder, anew each time, and played.
+TEST_F(GameRun, DemoWritesItsFolderIntoTheCacheAndPlaysIt) {
+  const std::filesystem::path demo = dir_ / "cache" / "tiltmania-lumen" / "demo";
+  std::filesystem::create_directories(demo);
+  test::writeBytes(demo / "INTRO.PRG", {'x'});  // a stale file is replaced
+  test::RunningProgram game("env XDG_CACHE_HOME=" + test::shellQuote((dir_ / "cache").string()) + " " +
+                            command("--demo --scale 1 --screenshot-frame 3 --screenshot " +
+                                    test::shellQuote((dir_ / "shot.png").string())));
+  EXPECT_EQ(game.waitForExit(60s), 0) << game.log();
+  EXPECT_NE(game.log().find("[info ] demo game: " + demo.string() + "\n"), std::string::npos) << game.log();
+  EXPECT_EQ(test::readBytes(demo / "INTRO.PRG"), test::demoFile("INTRO.PRG"));
+  EXPECT_TRUE(readPng(dir_ / "shot.png").valid);
+
+  // Nowhere to write it is an error before any window opens.
+  test::TempDir readOnly;
+  test::writeBytes(readOnly / "cache", {'x'});  // a file where the folder should be
+  test::RunningProgram failing("env XDG_CACHE_HOME=" + test::shellQuote((readOnly / "cache").string()) + " " +
+                               command("--demo"));
+  EXPECT_EQ(failing.waitForExit(30s), 1) << failing.log();
+  EXPECT_NE(failing.log().find("[error] the demo game could not be written: "), std::string::npos) << failing.log();
+}
+
 // Fullscreen needs a window manager to carry it out: these runs have an X
 // server of their own with openbox on it.
 class FullscreenRun : public GameRun {

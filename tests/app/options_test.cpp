@@ -102,6 +102,16 @@ TEST(Options, RecordingsAndErrors) {
   for (const auto& arguments : usageCases[1]) EXPECT_EQ(parse(arguments).exitCode, 2) << arguments[0];
 }
 
+TEST(Options, DemoAndVersion) {
+  EXPECT_TRUE(parse({"--demo", "--table", "2"}).options.demo);
+  EXPECT_FALSE(parse({}).options.demo);
+  // --version stops the parse at once, like --help, whatever follows.
+  const ParsedCommandLine version = parse({"--demo", "--version", "-x"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.versionAsked);
+  EXPECT_FALSE(parse({"--help"}).versionAsked);
+}
+
 TEST(Options, VerboseLowersTheThresholdAtOnce) {
   setLogThreshold(LogLevel::info);
   parse({"--verbose"});

@@ -208,10 +208,24 @@ TEST(PngWriter, StoredBlockLayout) {
   EXPECT_EQ(big.blocks, (std::vector<std::size_t>{65535, 4465}));
 }
 
+// Icons keep their alpha: RGBA files, across a stored block's end too.
+TEST(PngWriter, RgbaReadBackWithItsAlpha) {
+  test::TempDir dir;
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{256, 256}, std::pair{7, 3}}) {
+    const Bytes rgba = test::randomBytes(static_cast<std::size_t>(width * height * 4), static_cast<std::uint32_t>(height));
+    ASSERT_TRUE(writePngRgba(dir / "icon.png", rgba, width, height));
+    const Reference reference = readWithLibpng(dir / "icon.png");
+    ASSERT_TRUE(reference.ok) << width << "x" << height;
+    EXPECT_EQ(reference.rgba, rgba);
+    EXPECT_EQ(readPng(dir / "icon.png").pixels, rgba);
+  }
+}
+
 TEST(PngWriter, RefusesTooFewBytesAndUnwritablePlaces) {
   test::TempDir dir;
   EXPECT_FALSE(writePng(dir / "a.png", Bytes(11), 2, 2, false));
   EXPECT_FALSE(writePng(dir / "missing" / "a.png", Bytes(12), 2, 2, false));
+  EXPECT_FALSE(writePngRgba(dir / "a.png", Bytes(15), 2, 2));
 }
 
 TEST(PngReader, PaletteTransparencyAndStrayIndices) {
