@@ -94,7 +94,8 @@ TEST_F(PromptWindowTest, APadAnswersSouthYesAndEastNo) {
     Gamepads pads;
     prompts_.setGamepads(&pads);
     test::VirtualPad pad;
-    for (const auto& [button, yes] : {std::pair{SDL_GAMEPAD_BUTTON_SOUTH, true}, {SDL_GAMEPAD_BUTTON_EAST, false}}) {
+    for (const auto& [pressed, yes] : {std::pair{SDL_GAMEPAD_BUTTON_SOUTH, true}, {SDL_GAMEPAD_BUTTON_EAST, false}}) {
+      const SDL_GamepadButton button = pressed;  // clang 14 cannot capture a structured binding
       std::thread presser([&pad, button] {
         std::this_thread::sleep_for(200ms);
         pad.button(button, true);
