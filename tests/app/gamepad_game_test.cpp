@@ -14,6 +14,11 @@
 #include "support/virtual_pad.h"
 #include "support/x_session.h"
 
+// This program runs the whole game in its own process; what SDL and the
+// drivers it loads and unloads keep at exit cannot even be named, so the
+// leak checker is off here, as it is for the game's own runs elsewhere.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
 namespace lumen {
 namespace {
 
