@@ -47,6 +47,7 @@ void Engine::call(std::uint16_t offset) {
     int& depth;
     ~Leave() { --depth; }
   } leave{callDepth_};
+  if (callObserver_) callObserver_(offset);
   it->second();
 }
 

@@ -45,6 +45,9 @@ class Engine : public Program {
   void bindOwn(std::uint16_t offset, Routine routine);
   void call(std::uint16_t offset);
   bool isBound(std::uint16_t offset) const { return routines.contains(offset); }
+  // Told of every routine called, by its own offset, before it runs (for
+  // the tools and tests that follow a game through the table's routines).
+  void observeCalls(std::function<void(std::uint16_t)> observer) { callObserver_ = std::move(observer); }
 
   // DW x counts to n: true (and 0) when it held n, else it grows by one.
   bool countTo(std::uint16_t offset, std::uint16_t n);
@@ -287,6 +290,7 @@ class Engine : public Program {
   BallTrail trail_;
   static constexpr int maxCallDepth = 1000;
   int callDepth_ = 0;
+  std::function<void(std::uint16_t)> callObserver_;
 };
 
 }  // namespace lumen

@@ -9,10 +9,6 @@
 
 namespace lumen::test {
 
-// The demo plunger's picture: rows of this many colour indices at the start
-// of image paragraph 82E2.
-inline constexpr int demoPlungerWidth = 20, demoPlungerRows = 24;
-
 class TableBuilder;
 
 // What tells the demo tables apart: their lamps (in rows on the playfield,

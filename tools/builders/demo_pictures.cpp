@@ -12,7 +12,7 @@
 #include "render/art_frame.h"
 #include "render/palette_frame.h"
 #include "render/png.h"
-#include "tools/builders/demo_carnival.h"
+#include "tools/builders/demo_playfield.h"
 #include "tools/builders/demo_folder.h"
 
 namespace lumen::test {
