@@ -81,6 +81,13 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
+// Header lines move too: a server that sends its head slowly but steadily
+// has not stalled (the progress counts body bytes only).
+std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->lastMoved = Clock::now();
+  return size * count;
+}
+
 // Called by the transfer at least once a second: ends it when cancelled or
 // when nothing has moved for the stall time.
 int progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
@@ -111,6 +118,8 @@ std::unique_ptr<CURL, EasyDeleter> openHandle(const std::string& url, Transfer& 
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds.load());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, receiveHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);

@@ -62,6 +62,8 @@ TEST_F(HttpTest, GetNeeds200WhilePostTakesAnyStatus) {
 
 TEST_F(HttpTest, FailuresOfTheServer) {
   const std::string whole = rawAnswer(200, std::string(1000, 'x'));
+  std::string paddingLines;
+  for (int i = 10; i < 24; ++i) paddingLines += "X-Pad: " + std::to_string(i) + "\r\n";
   struct Case {
     const char* what;
     Act act;
@@ -72,7 +74,9 @@ TEST_F(HttpTest, FailuresOfTheServer) {
       {"cut short", cutting(whole, whole.size() - 500), "the transfer broke off", 500, ""},
       {"closed at once", closing(), "the server did not answer", std::nullopt, "the server did not answer"},
       {"hangs", hanging(), "the server did not answer", std::nullopt, "the server did not answer"},
-      {"drips slowly but steadily", dripping(rawAnswer(200, "slow"), std::chrono::milliseconds(10)), nullptr, 4,
+      // A head of short lines that takes longer than the stall time to
+      // arrive, byte by byte.
+      {"drips slowly but steadily", dripping(rawAnswer(200, "slow", paddingLines), std::chrono::milliseconds(10)), nullptr, 4,
        ""},
   };
   for (const Case& c : cases) {
