@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_clock.h"
+#include "app/table_rumble.h"
 #include "app/x_errors.h"
 #include "base/data_error.h"
 #include "base/error_box.h"
@@ -453,6 +454,7 @@ void App::handleCode(int code, bool down, std::uint64_t stamp) {
 }
 
 PadContext App::padContext() {
+  if (intro_ && intro_->slide() != 0) return PadContext::slides;
   if (!table_ || playing_) return PadContext::menu;
   const int pause = table_->table().pauseState();
   if (pause == 2 || table_->questionShown()) return PadContext::question;
@@ -462,10 +464,13 @@ PadContext App::padContext() {
 void App::rumbleFor(int code, bool down) {
   // Only what moves something on a live table shakes the pad.
   if (table_->table().pauseState() != 0 || table_->questionShown()) return;
-  const std::uint64_t now = SDL_GetTicks();
-  if (down && code >= 1 && code <= 6) gamepads_->rumble(pulses::flipper, now);
-  if (down && code == 7) gamepads_->rumble(pulses::nudge, now);
-  if (!down && code == 8) gamepads_->rumble(pulses::plunger, now);
+  if (const std::optional<RumblePulse> pulse = keyPulse(code, down)) gamepads_->rumble(*pulse, SDL_GetTicks());
+}
+
+void App::rumbleForTable() {
+  const Engine::Happenings happenings = table_->table().takeHappenings();
+  if (playing_ && !gamepads_->controls().rumbleDuringPlayback()) return;
+  for (const RumblePulse& pulse : happeningPulses(happenings)) gamepads_->rumble(pulse, SDL_GetTicks());
 }
 
 }  // namespace lumen

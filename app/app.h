@@ -61,6 +61,10 @@ class App {
   PadContext padContext();
   // A short rumble on the leading pad for what the key does at the table.
   void rumbleFor(int code, bool down);
+  // The rumble of what the table did in the steps just run (kicker and
+  // bumper hits, a tilt); while a recording plays, only when the controls
+  // ask for it.
+  void rumbleForTable();
   void setCrt(bool on);
   void setHd(bool on);
   void setTrail(bool on);

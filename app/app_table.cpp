@@ -55,6 +55,9 @@ bool App::openTable(int table, const Recording* recording) {
   if (playback_) {
     table_->setPlayback(&*playback_);
     player_ = std::make_unique<RecordingPlayer>(*table_, *playback_, !audioOpened_);
+    if (gamepads_->controls().rumbleDuringPlayback()) {
+      player_->setKeyListener([this](int code, bool down) { rumbleFor(code, down); });
+    }
     if (options_.video) table_->setMuted(true);
   }
   logInfo("opened table " + std::to_string(tableIndex_ + 1));
@@ -141,6 +144,8 @@ bool App::playbackKey(SDL_Keycode key) {
       player.seek(player.tenth(static_cast<int>(key - SDLK_0)));
       break;
   }
+  // What the frames a seek played through did is not felt.
+  table_->table().takeHappenings();
   logDebug("recording at frame " + std::to_string(player.frame()) + (player.paused() ? ", paused" : "") + ", speed " +
            player.speedText());
   return true;
@@ -250,9 +255,11 @@ bool App::stepTable() {
   if (playing_) {
     // The player steps the table, and the music with it when it must.
     player_->advance();
+    rumbleForTable();
     if (player_->frame() >= playbackEnd() && recordingOver()) return false;
   } else {
     table_->step();
+    rumbleForTable();
     if (!audioOpened_) table_->advanceMusic(stepSeconds);
   }
   saveFinishedGame();

@@ -86,12 +86,19 @@ std::string Controls::defaultText() {
          "# A line names all the controls of its action; an action without a line\n"
          "# keeps these defaults. Keys not named here keep their own meaning.\n"
          "# The menu actions (menu-..., table-...) are the pad's in the menus, the\n"
-         "# pause and the questions: in the chooser table-1 to table-4 open a table,\n"
-         "# menu-options the options page, menu-choose is Enter, menu-page Space and\n"
-         "# menu-back Escape; while paused menu-choose resumes, menu-back asks to\n"
-         "# leave, menu-left, menu-right and menu-page change the angle, the scrolling\n"
-         "# and the music; a question is answered yes by menu-choose, no by menu-back.\n"
-         "# rumble = 0 to 100 (percent); 0 switches the rumble off.\n"
+         "# pause and the questions: in the intro menu-choose and menu-page go on as\n"
+         "# Space does; in the chooser the arrows (menu-up, menu-down, menu-left,\n"
+         "# menu-right) move the cursor over the tables, as the cursor keys do,\n"
+         "# table-1 to table-4 open a table, menu-options the options page,\n"
+         "# menu-choose is Enter (it plays the table under the cursor), menu-page\n"
+         "# Space and menu-back Escape; while paused menu-choose resumes, menu-back\n"
+         "# asks to leave, menu-left, menu-right and menu-page change the angle, the\n"
+         "# scrolling and the music; a question is answered yes by menu-choose, no by\n"
+         "# menu-back.\n"
+         "# rumble = 0 to 100 (percent); 0 switches the rumble off. The pad shakes for\n"
+         "# the flippers, the plunger's release, a nudge, kicker and bumper hits, and\n"
+         "# harder for a tilt; rumble-during-playback = yes shakes it for a recording\n"
+         "# being watched too.\n"
          "\n"
          "left-flipper = Left Shift, pad:leftshoulder, pad:lefttrigger\n"
          "right-flipper = Right Shift, pad:rightshoulder, pad:righttrigger\n"
@@ -111,7 +118,8 @@ std::string Controls::defaultText() {
          "table-3 = pad:lefttrigger\n"
          "table-4 = pad:righttrigger\n"
          "menu-options = pad:back\n"
-         "rumble = 100\n";
+         "rumble = 100\n"
+         "rumble-during-playback = no\n";
 }
 
 Controls Controls::load(const std::filesystem::path& perUserFolder) {
@@ -163,6 +171,11 @@ bool Controls::readLine(std::string_view line) {
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), strength);
     if (error != std::errc{} || end != value.data() + value.size() || strength < 0 || strength > 100) return false;
     rumble_ = strength;
+    return true;
+  }
+  if (name == "rumble-during-playback") {
+    if (value != "yes" && value != "no") return false;
+    rumbleDuringPlayback_ = value == "yes";
     return true;
   }
   const auto found = std::find_if(actionNames.begin(), actionNames.end(),

@@ -75,6 +75,8 @@ class Controls {
   int keyboardCode(SDL_Keycode key) const;
   // Rumble strength, 0 (off) to 100 percent.
   int rumble() const { return rumble_; }
+  // Whether a recording being watched shakes the pad as the game did.
+  bool rumbleDuringPlayback() const { return rumbleDuringPlayback_; }
 
  private:
   // False when the line is not understood (nothing of it is applied).
@@ -82,6 +84,7 @@ class Controls {
 
   std::array<Binding, actionCount> bindings_{};
   int rumble_ = 100;
+  bool rumbleDuringPlayback_ = false;
 };
 
 // The key code an action gives to a table in play.

@@ -29,6 +29,9 @@ constexpr ContextCode pausedCodes[] = {
     {Action::pause, 45},     {Action::menuChoose, 45}, {Action::menuBack, 13},  {Action::menuUp, 9},
     {Action::menuDown, 8},   {Action::menuLeft, 30},   {Action::menuRight, 48}, {Action::menuPage, 42},
 };
+// The intro's slides go on with Space, as the menu's own keys have it.
+constexpr ContextCode slidesCodes[] = {
+    {Action::menuChoose, 7}, {Action::menuPage, 7}, {Action::start, 7}, {Action::menuBack, 13}};
 // The answers of a question: Y and N.
 constexpr ContextCode questionCodes[] = {{Action::menuChoose, 54}, {Action::menuBack, 43}};
 
@@ -180,6 +183,8 @@ int Gamepads::codeFor(const PadControl& control, PadContext context) const {
     case PadContext::menu:
       if (const int code = firstAction(Action::menuUp, Action::menuOptions)) return code;
       return bound(Action::start) ? gameCode(Action::start) : 0;
+    case PadContext::slides:
+      return firstOf(slidesCodes);
     case PadContext::paused:
       return firstOf(pausedCodes);
     case PadContext::question:

@@ -17,7 +17,8 @@ namespace lumen {
 
 // Where the pad's presses go, which decides what the menu controls mean.
 enum class PadContext {
-  menu,      // the intro, the chooser and the options page
+  slides,    // the intro's slides: menu-choose and menu-page are Space (skip)
+  menu,      // the chooser and the options page
   table,     // a table in play
   paused,    // the pause: scroll, options, resume, leave
   question,  // a yes/no question: menu-choose is Y, menu-back is N

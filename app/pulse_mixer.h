@@ -14,11 +14,14 @@ struct RumblePulse {
   std::uint32_t milliseconds = 0;
 };
 
-// The short pulses of the game's events, at full strength.
+// The short pulses of the game's events, at full strength, and the long
+// strong one of a tilt.
 namespace pulses {
 inline constexpr RumblePulse flipper{0x3000, 0x6000, 60};
 inline constexpr RumblePulse nudge{0x9000, 0x4000, 140};
 inline constexpr RumblePulse plunger{0x7000, 0x7000, 120};
+inline constexpr RumblePulse kicker{0x5000, 0x8000, 80};
+inline constexpr RumblePulse tilt{0xE000, 0xC000, 700};
 }  // namespace pulses
 
 class PulseMixer {

@@ -26,6 +26,13 @@ namespace lumen {
 class Engine : public Program {
  public:
   using FlipperCallback = std::function<void(std::uint16_t record, std::uint16_t oldFrame, std::uint16_t newFrame)>;
+  // What the table did that the player may feel (a pad's rumble), counted
+  // as it happens until taken.
+  struct Happenings {
+    std::uint32_t kicks = 0;  // kicker and bumper hits that scored
+    std::uint32_t tilts = 0;
+    friend bool operator==(const Happenings&, const Happenings&) = default;
+  };
   // The 15-byte in-memory high-score entries of one table, best first.
   using HighScoreBytes = std::array<std::array<std::uint8_t, 15>, 4>;
 
@@ -163,6 +170,13 @@ class Engine : public Program {
   // Set when the ball has fallen out; the next new ball clears it.
   bool drainFlag() const { return drainFlag_; }
   void setDrainFlag(bool on) { drainFlag_ = on; }
+  // Told by the physics as it happens. They are not part of the table's
+  // state (below): no frame step reads them, and nothing recorded, compared
+  // or restored holds them.
+  void noteKick() { ++happenings_.kicks; }
+  void noteTilt() { ++happenings_.tilts; }
+  // What happened since the last call.
+  Happenings takeHappenings() { return std::exchange(happenings_, {}); }
 
   // Everything a frame step reads or changes of the table, for going back
   // to an earlier moment of a game: the segments and image, the sequence
@@ -288,6 +302,7 @@ class Engine : public Program {
   bool teleport_ = false;
   bool drainFlag_ = false;
   BallTrail trail_;
+  Happenings happenings_;
   static constexpr int maxCallDepth = 1000;
   int callDepth_ = 0;
   std::function<void(std::uint16_t)> callObserver_;

@@ -590,6 +590,7 @@ void IntroScreen::paint(PaletteFrame& frame, Palette& palette, ArtFrame* art) co
             static_cast<std::uint8_t>(static_cast<float>(widenVgaComponent(image_.at(colours + i))) * artFade_);
       }
     }
+    if (cursor() >= 0) paintCursor(frame, palette, art, true);
     return;
   }
   const int top = tall ? 240 : 0;
@@ -612,6 +613,35 @@ void IntroScreen::paint(PaletteFrame& frame, Palette& palette, ArtFrame* art) co
     }
   } else {
     paintPlanar(frame, top, art);
+    if (videoMode_ == 2 && cursor() >= 0) paintCursor(frame, palette, art, false);
+  }
+}
+
+void IntroScreen::paintCursor(PaletteFrame& frame, Palette& palette, ArtFrame* art, bool tall) const {
+  // The lane's frame rows: the tall chooser shows the four tables one above
+  // the other, the other modes the pair's upper and lower lanes.
+  const int top = tall ? 24 + 240 * cursor_ : (cursor_ & 1) != 0 ? 270 : 20;
+  const int bottom = top + 189;
+  constexpr int left = 160, right = 599, gap = 2, width = 2;
+  // White, in a palette entry the menu's pictures leave alone.
+  constexpr std::uint8_t colour = 255;
+  std::fill_n(palette.begin() + 3 * colour, 3, static_cast<std::uint8_t>(255.0f * artFade_));
+  const auto put = [&](int x, int y) {
+    if (x >= visibleWidth_ || y >= frame.height()) return;
+    frame.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width()) + static_cast<std::size_t>(x)] = colour;
+    clearArtEntry(art, x, y);
+  };
+  const int outerLeft = left - gap - width, outerRight = right + gap + width;
+  const int outerTop = top - gap - width, outerBottom = bottom + gap + width;
+  for (int w = 0; w < width; ++w) {
+    for (int x = outerLeft; x <= outerRight; ++x) {
+      put(x, outerTop + w);
+      put(x, outerBottom - w);
+    }
+    for (int y = outerTop; y <= outerBottom; ++y) {
+      put(outerLeft + w, y);
+      put(outerRight - w, y);
+    }
   }
 }
 

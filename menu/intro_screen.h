@@ -78,6 +78,9 @@ class IntroScreen {
   int textBoxCountdown() const { return boxCountdown_; }
   bool textBoxShowing() const { return boxShowing_; }
   bool finished() const { return finished_; }
+  // The table under the chooser's cursor (0 to 3) while the cursor shows
+  // on the table list, else -1.
+  int cursor() const { return cursorShown_ && listing_ ? cursor_ : -1; }
 
  private:
   struct Wait {
@@ -113,6 +116,9 @@ class IntroScreen {
   void showPage(int page) { displayStart_ = page ? page1 : 0; }
 
   void textBoxStep();
+  // An arrow key on the table list: true when it took the cursor off the
+  // pair shown.
+  bool moveCursor(int key);
   void backToTables();
   void loadStartPictures();
 
@@ -137,6 +143,8 @@ class IntroScreen {
   std::uint32_t artAt(std::uint32_t at, int x) const { return art_[((at & 0xFFFF) << 3) | static_cast<std::uint32_t>(x & 7)]; }
   void tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) const;
   void tallHighScores(PaletteFrame& frame, ArtFrame* art) const;
+  // The cursor's white frame round its table's lane.
+  void paintCursor(PaletteFrame& frame, Palette& palette, ArtFrame* art, bool tall) const;
 
   static constexpr std::uint16_t page1 = 44580;
 
@@ -183,6 +191,11 @@ class IntroScreen {
   std::uint16_t boxText_ = 10382;
   std::uint16_t boxShown_ = 10382;
   bool boxShowing_ = false;
+  // The chooser's cursor: the table under it, whether an arrow has shown
+  // it, and whether the chooser waits for keys on its table list.
+  int cursor_ = 0;
+  bool cursorShown_ = false;
+  bool listing_ = false;
 
   // The sequence and what it waits for.
   MenuTask main_;

@@ -58,6 +58,7 @@ MenuTask IntroScreen::sequence() {
   } else {
     image_.ds(pairSwitch) = 0;
   }
+  cursor_ = std::max(start_, 0);
   co_await chooser();
 }
 
@@ -212,8 +213,11 @@ MenuTask IntroScreen::chooser() {
     co_await lanes(true, secondPair ? 10450 : 0);
     if (secondPair) pageTimer_ = 540;
 
+    // The cursor stays on its lane when the other pair comes by itself.
+    cursor_ = (secondPair ? 2 : 0) + (cursor_ & 1);
     for (;;) {
       const int key = takeKey();
+      listing_ = false;
       if (key == 1) {
         co_await leave(-1);
         co_return;
@@ -226,7 +230,14 @@ MenuTask IntroScreen::chooser() {
         co_await optionsPage();
         break;
       }
-      if (key == 28) {
+      // With the cursor shown Enter plays its table; an arrow taking the
+      // cursor off the pair shown brings the other pair, as Enter does
+      // without it.
+      if (key == 28 && cursorShown_) {
+        co_await leave(cursor_);
+        co_return;
+      }
+      if (key == 28 || moveCursor(key)) {
         image_.ds(pairSwitch) ^= 2;
         pageIndex_ = static_cast<std::uint16_t>(pageIndex_ + 2);
         const bool wrapped = image_.dsWord(static_cast<std::uint16_t>(highScoreList + pageIndex_)) == 0;
@@ -252,9 +263,21 @@ MenuTask IntroScreen::chooser() {
         }
         break;
       }
+      listing_ = true;
       co_await steps(1);
     }
   }
+}
+
+bool IntroScreen::moveCursor(int key) {
+  if (key != 72 && key != 80 && key != 75 && key != 77) return false;
+  // The first arrow shows the cursor where it is.
+  if (!std::exchange(cursorShown_, true)) return false;
+  // Up and down go through the four tables, left and right to the other pair.
+  const int moved = key == 72 ? (cursor_ + 3) % 4 : key == 80 ? (cursor_ + 1) % 4 : cursor_ ^ 2;
+  const bool otherPair = ((moved ^ cursor_) & 2) != 0;
+  cursor_ = moved;
+  return otherPair;
 }
 
 MenuTask IntroScreen::lanes(bool reveal, std::uint16_t base) {

@@ -267,6 +267,7 @@ void BallMotion::kickerScore() {
   addScore(e, e.at<0x45B6>(), u16(record + 2));
   e.D<0x33DE>() = 255;
   e.playSound(e.dataWord(record));
+  e.noteKick();
   e.call(e.R<0x2BD1>());
 }
 

@@ -37,6 +37,7 @@ void TableNudge::nudge() {
       e.call(e.R<0x0FC5>());  // the tilt warning
     } else if (meter >= 121) {
       e.D<0x2311>() = 255;
+      e.noteTilt();
       e.call(e.R<0x0FA0>());  // the tilt
     }
   }

@@ -39,7 +39,10 @@ int RecordingPlayer::advance() {
 void RecordingPlayer::playFrame() {
   const std::uint32_t now = frame();
   if (now % gap_ == 0 && snapshots_.back().frame < now) keepSnapshot();
-  deliverRecordedKeys(recording_.events, nextEvent_, now, [this](int code, bool down) { screen_.key(code, down); });
+  deliverRecordedKeys(recording_.events, nextEvent_, now, [this](int code, bool down) {
+    screen_.key(code, down);
+    if (keyListener_ && !seeking_) keyListener_(code, down);
+  });
   screen_.step();
   // The music goes with the frames whenever the audio device does not
   // play it at the game's pace.

@@ -6,6 +6,7 @@
 // as the recording played, and the frames from there are played again.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ class RecordingPlayer {
   // The frame n tenths into the recording.
   std::uint32_t tenth(int n) const { return static_cast<std::uint32_t>(std::uint64_t{length()} * n / 10); }
 
+  // Told of each recorded key as the frame it belongs to plays (not of the
+  // keys of the frames a seek plays through).
+  void setKeyListener(std::function<void(int code, bool down)> listener) { keyListener_ = std::move(listener); }
+
   std::size_t snapshotCount() const { return snapshots_.size(); }
   std::size_t snapshotBytes() const { return snapshotBytes_; }
   std::uint32_t snapshotFrame(std::size_t i) const { return snapshots_[i].frame; }
@@ -87,6 +92,7 @@ class RecordingPlayer {
   int speed_ = 2;
   int credit_ = 0;
   bool seeking_ = false;
+  std::function<void(int, bool)> keyListener_;
 };
 
 }  // namespace lumen

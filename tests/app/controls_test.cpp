@@ -27,6 +27,7 @@ TEST(Controls, DefaultsGiveTheKeyboardsOwnCodes) {
   EXPECT_TRUE(padHas(controls, Action::leftFlipper, {PadControl::trigger, SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 0}));
   EXPECT_TRUE(padHas(controls, Action::nudge, {PadControl::flick, SDL_GAMEPAD_AXIS_LEFTX, 0}));
   EXPECT_EQ(controls.rumble(), 100);
+  EXPECT_FALSE(controls.rumbleDuringPlayback());
 }
 
 TEST(Controls, BadLinesAreLoggedByNumberAndTheGoodOnesStillApply) {
@@ -41,12 +42,14 @@ TEST(Controls, BadLinesAreLoggedByNumberAndTheGoodOnesStillApply) {
       "right-flipper = Right Ctrl, pad:south\n"
       "plunger = , pad:south\n"
       "rumble = 250\n"
-      "rumble = 40\n");
+      "rumble = 40\n"
+      "rumble-during-playback = yes\n"
+      "rumble-during-playback = 1\n");
   const std::string log = testing::internal::GetCapturedStderr();
-  for (int line : {3, 4, 5, 7, 8}) {
+  for (int line : {3, 4, 5, 7, 8, 11}) {
     EXPECT_NE(log.find("controls.txt line " + std::to_string(line) + " cannot be read"), std::string::npos) << log;
   }
-  for (int line : {1, 2, 6, 9}) {
+  for (int line : {1, 2, 6, 9, 10}) {
     EXPECT_EQ(log.find("controls.txt line " + std::to_string(line) + " "), std::string::npos) << log;
   }
   EXPECT_EQ(controls.keyboardCode(SDLK_LCTRL), 1);
@@ -56,6 +59,7 @@ TEST(Controls, BadLinesAreLoggedByNumberAndTheGoodOnesStillApply) {
   // The bad plunger line left the plunger as it was.
   EXPECT_TRUE(padHas(controls, Action::plunger, {PadControl::stick, SDL_GAMEPAD_AXIS_RIGHTY, 1}));
   EXPECT_EQ(controls.rumble(), 40);
+  EXPECT_TRUE(controls.rumbleDuringPlayback());
 }
 
 TEST(Controls, TheFileIsWrittenWithTheDefaultsAndThenRead) {

@@ -18,7 +18,7 @@
 namespace lumen {
 namespace {
 
-constexpr int space = 7, down = 8, enter = 12, escape = 13, f5 = 18, key3 = 24;
+constexpr int space = 7, down = 8, up = 9, right = 11, enter = 12, escape = 13, f5 = 18, key3 = 24;
 
 // The menu with the music advanced by hand, as without an audio device.
 class Menu {
@@ -220,6 +220,77 @@ TEST(IntroScreen, KeysChooseTablesPagesAndLeave) {
   EXPECT_EQ(menu.untilAction(result, 200), -1);
   EXPECT_EQ(menu.screen.pageState(), 0);
   EXPECT_FALSE(menu.screen.finished());
+}
+
+// The chooser's cursor: the first arrow shows it on the table the chooser
+// opened with; up and down go through the four tables, bringing the other
+// pair when they leave the one shown, left and right go to the other pair,
+// and Enter plays the table under it. Its frame goes round that table's lane.
+TEST(IntroScreen, TheArrowsMoveACursorOverTheTablesAndEnterPlaysIt) {
+  Menu menu(1);  // back from the second table
+  menu.toRevealedChooser();
+  const auto press = [&menu](int key) {
+    menu.screen.key(key, true);
+    menu.step();
+  };
+  const auto framed = [](const PaletteFrame& frame, int x, int y) {
+    return frame.pixels()[static_cast<std::size_t>(y * frame.width() + x)] == 255;
+  };
+  EXPECT_EQ(menu.screen.cursor(), -1);
+  press(up);
+  EXPECT_EQ(menu.screen.cursor(), 1) << "shown where it is";
+  press(up);
+  EXPECT_EQ(menu.screen.cursor(), 0);
+  PaletteFrame frame(640, 480);
+  Palette palette{};
+  menu.screen.paint(frame, palette);
+  EXPECT_EQ((std::array<std::uint8_t, 3>{palette[765], palette[766], palette[767]}),
+            (std::array<std::uint8_t, 3>{255, 255, 255}));
+  // Round the upper lane (plane rows 10 to 104, pixels 160 to 599), not the lower.
+  for (const auto& [x, y] : {std::pair{156, 100}, {603, 100}, {300, 16}, {300, 213}}) {
+    EXPECT_TRUE(framed(frame, x, y)) << x << "," << y;
+  }
+  EXPECT_FALSE(framed(frame, 156, 360));
+  EXPECT_FALSE(framed(frame, 300, 100));
+
+  // Up from the first table: the fourth, in the other pair.
+  press(up);
+  EXPECT_EQ(menu.screen.cursor(), -1) << "hidden while the pairs change";
+  ASSERT_GT(menu.until([&] { return menu.screen.cursor() >= 0; }), 0);
+  EXPECT_EQ(menu.screen.cursor(), 3);
+  EXPECT_EQ(menu.screen.image().ds(0x588E) & 2, 2);
+  menu.screen.paint(frame, palette);
+  EXPECT_TRUE(framed(frame, 156, 360));
+  EXPECT_FALSE(framed(frame, 156, 100));
+  press(right);
+  ASSERT_GT(menu.until([&] { return menu.screen.cursor() >= 0; }), 0);
+  EXPECT_EQ(menu.screen.cursor(), 1);
+  press(down);
+  ASSERT_GT(menu.until([&] { return menu.screen.cursor() >= 0; }), 0);
+  EXPECT_EQ(menu.screen.cursor(), 2);
+  menu.screen.key(enter, true);
+  IntroScreen::Result result;
+  EXPECT_EQ(menu.untilAction(result), 81);
+  EXPECT_EQ(result.action, IntroScreen::playTable);
+  EXPECT_EQ(result.table, 2);
+
+  // Without the cursor Enter shows the other pair, as it always did; the
+  // tall chooser frames the cursor's table among its four lanes.
+  GameSettings tall;
+  tall[GameSettings::screenMode] = 2;
+  Menu tallMenu(0, test::demoFile("INTRO.PRG"), tall);
+  tallMenu.toRevealedChooser();
+  tallMenu.screen.key(enter, true);
+  ASSERT_GT(tallMenu.until([&] { return tallMenu.upperLaneRows() == 94; }), 0);
+  EXPECT_EQ(tallMenu.screen.image().ds(0x588E) & 2, 2);
+  EXPECT_EQ(tallMenu.screen.cursor(), -1);
+  tallMenu.screen.key(down, true);
+  tallMenu.step();
+  tallMenu.step();
+  ASSERT_EQ(tallMenu.screen.cursor(), 2);
+  PaletteFrame tallFrame(640, 960);
+  tallMenu.screen.paint(tallFrame, palette);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(framed(tallFrame, 156, 24 + 240 * k + 100), k == 2) << k;
 }
 
 std::size_t chooserColourMap(const IntroImage& image, int table) {

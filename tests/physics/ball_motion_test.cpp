@@ -238,13 +238,16 @@ TEST(BallMotion, NudgesFillTheTiltMeterThatWarnsAndTilts) {
   EXPECT_EQ(t->dataWord(0x2312), 90);
   EXPECT_EQ(t.log.count("R 0fc5"), 1u);
   for (int i = 0; i < 9; ++i) t->frame();
+  EXPECT_EQ(t->takeHappenings(), Engine::Happenings{});
   nudge();
   EXPECT_EQ(t->dataWord(0x2312), 140);
   EXPECT_EQ(t.log.count("R 0fa0"), 1u);
   EXPECT_EQ(t->dataByte(0x2311), 255);
+  EXPECT_EQ(t->takeHappenings(), (Engine::Happenings{0, 1})) << "the player is told of the tilt";
   // Tilted, the nudge does nothing more.
   nudge();
   EXPECT_EQ(t->dataWord(0x2312), 139);
+  EXPECT_EQ(t->takeHappenings(), Engine::Happenings{});
 
   // Held without a release between, the key nudges once.
   PhysicsTable held(test::carnivalForPhysics().build());
@@ -306,7 +309,11 @@ TEST(BallMotion, KickersKickAndScore) {
   EXPECT_EQ(t->dataWord(0x239D), 0x7B00);
   // (-4096 + five sixths of -1800) less 256/320 of itself, turned back.
   EXPECT_EQ(static_cast<std::int16_t>(t->dataWord(0x2EEC)), (-4096 - 1500 + (4096 + 1500) * 256 / 320) / 2);
+  EXPECT_EQ(t->takeHappenings().kicks, 0u) << "a hit is told when it scores";
   motion.perFrame();
+  EXPECT_EQ(t->takeHappenings(), (Engine::Happenings{1, 0}));
+  motion.perFrame();
+  EXPECT_EQ(t->takeHappenings().kicks, 0u);
   EXPECT_EQ(t->dataByte(0x239B), 0);
   const std::vector<std::uint8_t> score(&t->dataByte(0x45B6), &t->dataByte(0x45B6) + 12);
   EXPECT_EQ(score, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 5}));
