@@ -16,6 +16,8 @@
 #include "data/sha256.h"
 #include "engine/engine.h"
 #include "physics/table_layout.h"
+#include "render/palette_frame.h"
+#include "render/table_screen.h"
 #include "replay/headless_table.h"
 #include "replay/key_script.h"
 #include "replay/table_runner.h"
@@ -252,6 +254,45 @@ TEST_F(QuizNightPlayfieldTest, AScriptedGamePassesThroughEveryMechanism) {
   again.start();
   again.play(table.recording());
   EXPECT_EQ(sha256Hex(again.engine().dataSegment()), sha256Hex(e().dataSegment()));
+}
+
+// The table picture cannot change: a target shows as the insert of its
+// lamp, bright while it stands and dark once it fell (its lamp off), until
+// the pair's reset lights it again.
+TEST_F(QuizNightPlayfieldTest, TheScreenShowsAFallenTargetDarkUntilItRisesAgain) {
+  play(1500, [] {});
+  Recording start = table.recording();
+  start.settings[GameSettings::screenMode] = static_cast<std::uint8_t>(ScreenMode::tall);
+  TableScreen screen(test::demoFile("TABLE3.PRG"), test::demoFile("TABLE3.MOD"), start,
+                     test::TableTranslation::forTable(2).maps());
+  const Place p = place(2);
+  const auto shown = [&] {
+    PaletteFrame picture(tableFrameWidth, screen.frameHeight());
+    Palette palette{};
+    screen.render(picture, palette);
+    const std::uint8_t index = picture.pixels()[static_cast<std::size_t>((p.y0 + p.y1) / 2 * 320 + (p.x0 + p.x1) / 2)];
+    EXPECT_EQ(index, 109);
+    return std::array<std::uint8_t, 3>{palette[3u * index], palette[3u * index + 1], palette[3u * index + 2]};
+  };
+  auto next = start.events.begin();
+  const auto playTo = [&](std::uint32_t end) {
+    for (std::uint32_t f = screen.frames(); f < end; ++f) {
+      for (; next != start.events.end() && next->frame <= f; ++next) {
+        if (next->kind != RecordingEvent::musicWord) screen.key(static_cast<int>(next->value), next->kind == RecordingEvent::keyPressed);
+      }
+      screen.step();
+    }
+  };
+  // The left lane's upper target stands at the start, falls at frame 263
+  // and rises with its partner 60 frames after that one fell (frame 772).
+  playTo(60);
+  const auto standing = shown();
+  playTo(300);
+  const auto fallen = shown();
+  playTo(900);
+  EXPECT_EQ(shown(), standing);
+  EXPECT_NE(fallen, standing);
+  EXPECT_LT(fallen[0] + fallen[1] + fallen[2], (standing[0] + standing[1] + standing[2]) / 2);
 }
 
 }  // namespace

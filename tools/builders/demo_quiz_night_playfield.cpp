@@ -34,6 +34,8 @@ constexpr int lidTop = 514, lidBottom = 519;
 constexpr std::array<Point, 3> bumpers{{{196, 118}, {250, 128}, {222, 176}}};
 constexpr double bumperRadius = 13;
 constexpr Point saucer{111, 241};
+// The prize wheel's lamps, drawn round this point between the slingshots.
+constexpr Point wheel{146, 395};
 // The guides from the lane walls to the flippers' pivots, the slingshots on
 // them.
 constexpr Point leftGuideTop{28, 446}, rightGuideTop{264, 446};
@@ -272,7 +274,7 @@ void drawShape(std::vector<std::uint8_t>& picture) {
         pixel = leftLaneColour;
       } else {
         // Rays from the wheel, as on a quiz show's floor.
-        const double turn = std::atan2(p.y - 395, p.x - 146) * 16 / std::numbers::pi;
+        const double turn = std::atan2(p.y - wheel.y, p.x - wheel.x) * 16 / std::numbers::pi;
         pixel = static_cast<int>(std::floor(turn)) % 2 == 0 ? background : rayColour;
       }
       for (const FlipperShape& f : flippers) {
@@ -295,11 +297,9 @@ void drawShape(std::vector<std::uint8_t>& picture) {
 }
 
 void drawLamps(std::vector<std::uint8_t>& picture) {
-  // The wheel: eight places round a hub (lamp 27, the final award), with
-  // the multiplier's mode lamp below it.
-  constexpr Point wheel{146, 395};
+  // The wheel: eight places round a hub (lamp 27, the final award).
   for (int place = 0; place < 8; ++place) {
-    fill(picture, 106, 355, 186, 435, lampColour(19 + place), [wheel, place](Point p) {
+    fill(picture, 106, 355, 186, 435, lampColour(19 + place), [place](Point p) {
       const double r = std::hypot(p.x - wheel.x, p.y - wheel.y);
       double a = std::atan2(p.y - wheel.y, p.x - wheel.x) / (2 * std::numbers::pi) * 8 + 2;
       a -= 8 * std::floor(a / 8);
