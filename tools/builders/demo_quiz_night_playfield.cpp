@@ -62,10 +62,10 @@ bool inTriangle(Point p, const std::array<Point, 3>& t) {
   return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
-bool belowGuide(Point p, Point top, Point pivot) {
-  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
-  if (!between) return false;
-  return p.y >= top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
+// A guide from its top to a flipper's pivot, and the apron below it.
+bool onGuide(Point p, Point top, Point pivot) {
+  const Point bottom{pivot.x, playfieldHeight}, corner{top.x, playfieldHeight};
+  return distanceToSegment(p, top, pivot) <= 6 || inTriangle(p, {top, pivot, bottom}) || inTriangle(p, {top, bottom, corner});
 }
 
 // Which of the rules' moving walls stand: the drop targets (bit i down) and
@@ -101,8 +101,7 @@ std::uint8_t material(int x, int y, Movable movable) {
     if (insideCircle(p, b, bumperRadius)) return bumperSurface;
   }
   if (inTriangle(p, leftSling) || inTriangle(p, rightSling)) return slingSurface;
-  if (distanceToSegment(p, leftGuideTop, leftPivot) <= 6 || belowGuide(p, leftGuideTop, leftPivot)) return wallSurface;
-  if (distanceToSegment(p, rightGuideTop, rightPivot) <= 6 || belowGuide(p, rightGuideTop, rightPivot)) return wallSurface;
+  if (onGuide(p, leftGuideTop, leftPivot) || onGuide(p, rightGuideTop, rightPivot)) return wallSurface;
   return openSurface;
 }
 
