@@ -85,8 +85,8 @@ class QuizNight : public Flow {
   std::uint8_t phase() { return d(0x0060); }
   std::uint8_t otherPhase() { return static_cast<std::uint8_t>((d(0x0060) + 10) % 20); }
 
-  // The mask patches: the wall mask (paragraph 32FF) and the upper one
-  // (3E3F).
+  // The mask patches: the playfield's wall mask (paragraph 32FF) and the
+  // ramps' (3E3F).
   void wallPatch(std::uint16_t at, std::uint16_t from, std::uint16_t width, std::uint16_t rows, std::uint16_t stride);
   void upperPatch(std::uint16_t at, std::uint16_t from, std::uint16_t width, std::uint16_t rows, std::uint16_t stride);
   void targetUp(std::uint16_t index);

@@ -9,8 +9,6 @@ namespace lumen {
 
 namespace {
 constexpr std::uint16_t score = 0x3E90;
-constexpr std::uint16_t wallMask = 0x32FF;
-constexpr std::uint16_t upperMask = 0x3E3F;
 constexpr std::uint8_t digitBase = 55;  // display character of the digit 0
 constexpr std::uint8_t blankCell = 42;  // the display's blank digit cell
 constexpr std::uint16_t endOfList = 0xFFFF;
@@ -31,14 +29,17 @@ constexpr std::array<std::array<std::uint16_t, 2>, 6> questionPlaces{
     {{0x01B7, 0}, {0x01B9, 1}, {0x01BA, 2}, {0x01BC, 6}, {0x01BB, 5}, {0x01BD, 4}}};
 }  // namespace
 
+// The masks the rules patch are the walls the ball meets: the playfield's
+// and the ramps' wall masks (Quiz Night keeps them at paragraphs 32FF and
+// 3E3F), found where the physics finds them.
 void QuizNight::wallPatch(std::uint16_t at, std::uint16_t from, std::uint16_t width, std::uint16_t rows,
                           std::uint16_t stride) {
-  patchMask(static_cast<std::uint16_t>(wallMask + loadSegment), at, from, width, rows, stride);
+  patchMask(seg<0x3B74>(), at, from, width, rows, stride);
 }
 
 void QuizNight::upperPatch(std::uint16_t at, std::uint16_t from, std::uint16_t width, std::uint16_t rows,
                            std::uint16_t stride) {
-  patchMask(static_cast<std::uint16_t>(upperMask + loadSegment), at, from, width, rows, stride);
+  patchMask(seg<0x46B4>(), at, from, width, rows, stride);
 }
 
 void QuizNight::targetUp(std::uint16_t index) {

@@ -292,8 +292,8 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
   } cases[] = {
       {2, "[\"71200\"]", "\"330c4bcca1cc8b9699d61155757383d2f0b8aeece13f08703be0a47fb7939bfa\"", 0x19B1,
        {'L', 'A', 'P', ' ', 42, 42, 59, 0}, "four laps counted and shown"},
-      {3, "[\"656000\"]", "\"c5075aa1fcdc09cfd1703941e9f4fed98091ad40af0ab71d677f65e6f9505489\"", 0x130B, {0x61, 0x01},
-       "the wheel stopped at place 3 and paid its prize (D 013D + 3 x 12)"},
+      {3, "[\"170150\"]", "\"041476e6f639248f07063d1ef521a1f2313260514d7188384b8bba74a927747a\"", 0x06CB,
+       {0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 0, 0}, "the bumper and the lanes grew the hole's amount by 1,000 a shot to 31,000"},
       {4, "[\"194200\"]", "\"9f57173503d3639da3574e53f3e95157e8854e5eb9de385fa0fe53188e765ee1\"", 0x0261, {2},
        "the right hole raised the bonus multiplier to 2"},
   };

@@ -22,11 +22,15 @@ using test::QuizNightUnderTest;
 constexpr std::uint16_t score = 0x3E90;
 constexpr std::uint16_t bonus = 0x2C2B;
 constexpr std::uint16_t jackpot = 0x15FC;
-constexpr std::uint16_t wallMask = 0x32FF + Program::loadSegment;
-constexpr std::uint16_t upperMask = 0x3E3F + Program::loadSegment;
+// The playfield's and the ramps' wall masks, by Carnival's paragraphs.
+constexpr std::uint16_t wallMask = 0x3B74;
+constexpr std::uint16_t upperMask = 0x46B4;
 
-// The first byte a mask patch wrote at `at`.
-std::uint8_t maskByte(QuizNightUnderTest& t, std::uint16_t mask, std::uint16_t at) { return t->farByte(mask, at); }
+// The first byte a mask patch wrote at `at` in the mask where the physics
+// finds it.
+std::uint8_t maskByte(QuizNightUnderTest& t, std::uint16_t mask, std::uint16_t at) {
+  return t->farByte(t->segment(mask), at);
+}
 
 // Runs a sequence of one step with its two argument words.
 void runStep(QuizNightUnderTest& t, std::uint16_t step, std::uint16_t arg1 = 0, std::uint16_t arg2 = 0) {

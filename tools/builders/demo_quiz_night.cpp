@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tools/builders/demo_flow_data.h"
+#include "tools/builders/demo_quiz_night_playfield.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -85,49 +86,6 @@ void sequences(TableBuilder& b) {
                       {dataRef(textQuestion), dataRef(textWheel), dataRef(textPrize), dataRef(textMultiplier)});
 }
 
-// The pictures the rules patch into the masks at paragraphs 32FF and 3E3F
-// hold the bytes already there: the demo playfield's walls stay as drawn
-// (its targets and gates are not in the picture).
-void maskPictures(TableBuilder& b) {
-  struct Patch {
-    std::uint16_t paragraph, at, from, width, rows, stride;
-  };
-  for (const Patch& p : {Patch{0x3E3F, 0x198E, 0x6484, 4, 20, 12}, Patch{0x3E3F, 0x198E, 0x6394, 4, 20, 12},
-                         Patch{0x32FF, 0x4FD8, 0x6624, 4, 14, 12}, Patch{0x32FF, 0x4FD8, 0x6574, 4, 14, 12},
-                         Patch{0x3E3F, 0x0F00, 0x6190, 3, 25, 3},  Patch{0x3E3F, 0x0F00, 0x61E0, 3, 25, 3},
-                         Patch{0x32FF, 0x2FCB, 0x6280, 2, 34, 2},  Patch{0x32FF, 0x2FCB, 0x6230, 2, 34, 2},
-                         Patch{0x32FF, 0x2389, 0x6370, 2, 16, 2},  Patch{0x32FF, 0x2389, 0x62D0, 2, 16, 2},
-                         Patch{0x32FF, 0x26A9, 0x6360, 1, 16, 1},  Patch{0x32FF, 0x26A9, 0x62F0, 1, 16, 1},
-                         Patch{0x32FF, 0x2994, 0x6350, 1, 16, 1},  Patch{0x32FF, 0x2994, 0x6300, 1, 16, 1},
-                         Patch{0x32FF, 0x2CB3, 0x6330, 2, 16, 2},  Patch{0x32FF, 0x2CB3, 0x6310, 2, 16, 2}}) {
-    for (std::uint16_t r = 0; r < p.rows; ++r) {
-      for (std::uint16_t c = 0; c < p.width; ++c) {
-        const std::size_t position = std::size_t{p.paragraph} * 16 + p.at + 40u * r + c;
-        b.ownData(static_cast<std::uint16_t>(p.from + r * p.stride + c), b.image(position));
-      }
-    }
-  }
-}
-
-// Where the rules meet the playfield (the ball's centre): the shooter
-// lane and its exit, the pass's two zones up the left side, the
-// question shots in the top lanes, the question pair on the right, the
-// wheel hole and the award hole; the drop targets and the pair on the
-// walls, the bonus rules on the lowest bumper's top.
-void playfield(TableBuilder& b) {
-  b.boxList(0x0D9B,
-            {{292, 130, 319, 420, 0x10AD}, {250, 6, 319, 60, 0x1077}, {14, 200, 40, 230, 0x1A66},
-             {14, 110, 45, 135, 0x1A67}, {60, 70, 100, 110, 0x1768}, {124, 70, 168, 110, 0x1219},
-             {176, 70, 220, 110, 0x1713}, {250, 200, 285, 230, 0x18D6}, {250, 150, 285, 180, 0x19BD},
-             {230, 300, 270, 325, 0x1587}},
-            0);
-  b.boxList(0x0D71,
-            {{1, 1, 40, 60, 0x0DEB}, {41, 1, 100, 12, 0x0E2B}, {101, 1, 160, 12, 0x0EA1}, {161, 1, 220, 12, 0x0EE1},
-             {221, 1, 319, 40, 0x0F57}, {1, 100, 12, 300, 0x0F95}, {130, 250, 145, 262, 0x1CD9},
-             {146, 250, 152, 262, 0x1D0F}, {153, 250, 162, 262, 0x1D5E}},
-            0);
-}
-
 void rules(TableBuilder& b) {
   songsAndSounds(b);
   wheelAndAmounts(b);
@@ -135,19 +93,15 @@ void rules(TableBuilder& b) {
   sequences(b);
 }
 
-void contacts(TableBuilder& b) {
-  maskPictures(b);
-  playfield(b);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> demoQuizNight() {
   return buildDemoTable({.layout = 2,
                          .recordSize = 40,
-                         .look{.lamps = 56, .title = "QUIZ", .subtitle = "NIGHT", .background{16, 40, 72}},
+                         .look{.lamps = 56},
                          .rules = rules,
-                         .contacts = contacts});
+                         .contacts = [](TableBuilder&) {},
+                         .playfield = addQuizNightPlayfield});
 }
 
 }  // namespace lumen::test
