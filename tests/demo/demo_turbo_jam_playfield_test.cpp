@@ -22,8 +22,8 @@ namespace lumen {
 namespace {
 
 // The demo Turbo Jam played from a key script: the first frame each of
-// the rules' routines was reached, the material each kicker score came
-// from, and the slopes the ball met.
+// the rules' routines was reached and the score records of the kickers
+// that scored.
 class TurboJamPlayfieldTest : public ::testing::Test {
  protected:
   TurboJamPlayfieldTest()
@@ -33,7 +33,7 @@ class TurboJamPlayfieldTest : public ::testing::Test {
     table->start();
     e.observeCalls([this](std::uint16_t routine) {
       first.try_emplace(routine, table->frames());
-      if (routine == kickerScored) kicks.insert(e.D<0x2EDC>());
+      if (routine == kickerScored) kicks.insert(e.DW<0x239D>());
     });
   }
   void play(const std::vector<RecordingEvent>& events, std::uint32_t frames, const std::function<void()>& eachFrame = {}) {
@@ -54,7 +54,7 @@ class TurboJamPlayfieldTest : public ::testing::Test {
   std::unique_ptr<HeadlessTable> table;
   Engine& e;
   std::map<std::uint16_t, std::uint32_t> first;
-  std::set<std::uint8_t> kicks;
+  std::set<std::uint16_t> kicks;
 };
 
 // A game started, the ball launched and three shots of the left flipper:
@@ -93,9 +93,10 @@ TEST_F(TurboJamPlayfieldTest, AScriptedBallPassesThroughEveryShapeOfTheField) {
   EXPECT_EQ(at(0x1A81) - at(0x193E), 20u);
   EXPECT_EQ(heldFrames, 20u);
   EXPECT_LT(at(0x1A81), at(0x1C04));
-  // Kicks from bumpers (material 7) and slingshots (material 3).
-  EXPECT_TRUE(kicks.contains(7));
-  EXPECT_TRUE(kicks.contains(3));
+  // Kicks from the bumpers (material 7) and the slingshots (material 3),
+  // each scoring its own record.
+  const test::TableTranslation& layout = test::TableTranslation::forTable(1);
+  EXPECT_EQ(kicks, (std::set<std::uint16_t>{layout.data(0x7C40), layout.data(0x7C50)}));
   // The banked track's slopes beside the field's.
   EXPECT_EQ(slopes, (std::set<std::pair<std::int16_t, std::int16_t>>{{0, 16}, {0, 8}, {-3, 14}, {-4, 12}}));
   // Laps: the launch's two and the flipper's orbit's, the first counting
