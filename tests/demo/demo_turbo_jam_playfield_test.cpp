@@ -139,5 +139,33 @@ TEST_F(TurboJamPlayfieldTest, TheUpperFlipperSwingsAndStrikesTheBall) {
   EXPECT_TRUE(reached(0x128E));
 }
 
+// The same ball's third shot a little earlier goes up the jam lane: past
+// its marker to the lane hole at its top, which lights the lane's stage
+// lamp and completes a stage.
+TEST_F(TurboJamPlayfieldTest, AShotUpTheJamLaneReachesTheLaneHoleAfterItsMarker) {
+  const auto events = parseKeyScript(
+      "10 down f1\n12 up f1\n100 down plunger\n160 up plunger\n"
+      "344 down left\n374 up left\n497 down left\n527 up left\n651 down left\n681 up left\n");
+  std::uint32_t laneHole = 0;
+  play(events, 650);
+  e.observeCalls([&](std::uint16_t routine) {
+    first.try_emplace(routine, table->frames());
+    if (routine == 0x1D1F && laneHole == 0) {
+      laneHole = table->frames();
+      EXPECT_EQ(e.dataWord(0x331C), 0x1EC6) << "the zone passed before";
+    }
+  });
+  play(events, 60);
+  ASSERT_NE(laneHole, 0u);
+  EXPECT_LT(at(0x1EC6), laneHole);
+  EXPECT_EQ(e.dataByte(0x3633), 255);  // lamp 22, the lane's stage lamp
+  // With the lap pair's two conditions (the orbit came round within the
+  // pair's window) the lane's completes the first stage: lamp 56.
+  EXPECT_EQ(e.dataWord(0x108B), 1);
+  EXPECT_EQ(e.dataByte(0x3655), 255);
+  EXPECT_EQ(e.dataWord(0x1081), 0);
+  EXPECT_TRUE(reached(0x1EC7));
+}
+
 }  // namespace
 }  // namespace lumen
