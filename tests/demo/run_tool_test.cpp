@@ -290,8 +290,8 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
     Bytes mark;
     const char* what;
   } cases[] = {
-      {2, "[\"71200\"]", "\"330c4bcca1cc8b9699d61155757383d2f0b8aeece13f08703be0a47fb7939bfa\"", 0x19B1,
-       {'L', 'A', 'P', ' ', 42, 42, 59, 0}, "four laps counted and shown"},
+      {2, "[\"704000\"]", "\"83b044fdc9f71be4a6ea81a0b197a2cba5a9ed39296345e4bd42bbf9ef2bd47d\"", 0x19B1,
+       {'L', 'A', 'P', ' ', 42, 42, 62, 0}, "seven laps counted and shown"},
       {3, "[\"170150\"]", "\"041476e6f639248f07063d1ef521a1f2313260514d7188384b8bba74a927747a\"", 0x06CB,
        {0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 0, 0}, "the bumper and the lanes grew the hole's amount by 1,000 a shot to 31,000"},
       {4, "[\"194200\"]", "\"9f57173503d3639da3574e53f3e95157e8854e5eb9de385fa0fe53188e765ee1\"", 0x0261, {2},

@@ -77,8 +77,9 @@ void addFlowRecords(TableBuilder& b, std::uint16_t recordSize = 116);
 // A demo table in another table's layout (table index 1 to 3), made in
 // this order: the physics' stand-ins; the shared flow's data, with the
 // look's lamps and the table's player record size; the table's own rules'
-// data; the demo playfield in its look; and where its rules meet the
-// playfield (after the playfield, whose masks they may read).
+// data; the demo playfield in its look, or the table's own playfield when
+// it has one; and where its rules meet the playfield (after the playfield,
+// whose masks they may read).
 struct DemoTable {
   int layout;
   std::uint16_t recordSize;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/builders/demo_flow_data.h"
+#include "tools/builders/demo_turbo_jam_playfield.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -98,24 +99,6 @@ void sequences(TableBuilder& b) {
   addShowingSequences(b, ownSequences, {textMilestone, textLapRecord, textLaps, dataRef(textStage), dataRef(textBank)});
 }
 
-// Where the rules meet the playfield (the ball's centre): the shooter lane's
-// foot and its exit at the top, the two lanes of the lap pair between the
-// top walls, the lane hole's two zones on the left and the release hole on
-// the right; the banks' targets on the walls, the timed targets on the
-// lowest bumper's top.
-void playfield(TableBuilder& b) {
-  b.boxList(0x0D9B,
-            {{292, 430, 319, 575, 0x11D1}, {250, 6, 319, 60, 0x2158}, {60, 70, 100, 110, 0x2231},
-             {124, 70, 168, 110, 0x224E}, {176, 70, 220, 110, 0x1C04}, {14, 110, 45, 135, 0x1EC5},
-             {14, 200, 40, 230, 0x1D1F}, {250, 200, 285, 230, 0x1EC6}, {230, 300, 270, 325, 0x193E}},
-            0);
-  b.boxList(0x0D71,
-            {{1, 1, 40, 60, 0x11DE}, {41, 1, 100, 12, 0x1236}, {101, 1, 160, 12, 0x128E}, {161, 1, 220, 12, 0x12E6},
-             {221, 1, 319, 40, 0x133E}, {1, 100, 12, 300, 0x1396}, {130, 250, 145, 262, 0x1EE3},
-             {146, 250, 152, 262, 0x1F4F}, {153, 250, 162, 262, 0x1FC0}},
-            0);
-}
-
 void rules(TableBuilder& b) {
   songsAndSounds(b);
   amounts(b);
@@ -129,9 +112,10 @@ std::vector<std::uint8_t> demoTurboJam() {
   // 67 lamps: the stage lamps end the rules' list.
   return buildDemoTable({.layout = 1,
                          .recordSize = 92,
-                         .look{.lamps = 67, .title = "TURBO", .subtitle = "JAM", .background{72, 16, 32}},
+                         .look{.lamps = 67},
                          .rules = rules,
-                         .contacts = playfield});
+                         .contacts = addTurboJamBoxes,
+                         .playfield = addTurboJamPlayfield});
 }
 
 }  // namespace lumen::test

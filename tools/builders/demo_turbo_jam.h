@@ -1,5 +1,5 @@
 #pragma once
-// The demo folder's TABLE2.PRG: the demo playfield in Turbo Jam's layout,
+// The demo folder's TABLE2.PRG: Turbo Jam's own playfield in its layout,
 // the shared flow's data where the layout places Carnival's, and Turbo
 // Jam's own records, amounts, songs, sequences and texts at its own
 // offsets, with the playfield's zones and contacts naming its rules' lap
