@@ -211,11 +211,14 @@ void addFlippers(TableBuilder& b, std::span<const FlipperShape> flippers, const 
 
 void addPicture(TableBuilder& b, const std::vector<std::uint8_t>& picture, const std::vector<std::uint8_t>& colours) {
   constexpr int stripRows = 144;
-  constexpr std::array<std::uint16_t, 4> strips{0x5224, 0x5947, 0x617B, 0x6A9C};
-  for (std::size_t s = 0; s < strips.size(); ++s) {
+  // Each strip ends where the next begins (the fourth where the playfield's
+  // bit-2 mask does); a picture that packs badly would run into it.
+  constexpr std::array<std::uint16_t, 5> strips{0x5224, 0x5947, 0x617B, 0x6A9C, 0x7194};
+  for (std::size_t s = 0; s + 1 < strips.size(); ++s) {
     const std::vector<std::uint8_t> rows(picture.begin() + static_cast<std::ptrdiff_t>(s * stripRows * playfieldWidth),
                                          picture.begin() + static_cast<std::ptrdiff_t>((s + 1) * stripRows * playfieldWidth));
     const auto strip = chunkyPicture(playfieldWidth, stripRows, rows, colours);
+    if (strip.size() > 16u * (strips[s + 1] - strips[s])) throw std::logic_error("a picture strip does not fit its place");
     for (std::size_t i = 0; i < strip.size(); ++i) b.farByte(strips[s], static_cast<std::uint32_t>(i), strip[i]);
   }
 }
