@@ -207,7 +207,7 @@ std::vector<std::uint8_t> buildDemoTable(const DemoTable& table) {
   addFlowSequences(b);
   addFlowRecords(b, table.recordSize);
   table.rules(b);
-  addDemoPlayfield(b, table.look);
+  table.playfield ? table.playfield(b) : addDemoPlayfield(b, table.look);
   table.contacts(b);
   addTableCode(b);
   return b.build();

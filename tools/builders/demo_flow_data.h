@@ -85,6 +85,8 @@ struct DemoTable {
   DemoLook look;
   void (*rules)(TableBuilder&);
   void (*contacts)(TableBuilder&);
+  // The table's own playfield in place of the shared one in its look.
+  void (*playfield)(TableBuilder&) = nullptr;
 };
 std::vector<std::uint8_t> buildDemoTable(const DemoTable& table);
 
