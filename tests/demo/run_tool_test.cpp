@@ -294,8 +294,9 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
        {'L', 'A', 'P', ' ', 42, 42, 59, 0}, "four laps counted and shown"},
       {3, "[\"656000\"]", "\"c5075aa1fcdc09cfd1703941e9f4fed98091ad40af0ab71d677f65e6f9505489\"", 0x130B, {0x61, 0x01},
        "the wheel stopped at place 3 and paid its prize (D 013D + 3 x 12)"},
-      {4, "[\"194200\"]", "\"9f57173503d3639da3574e53f3e95157e8854e5eb9de385fa0fe53188e765ee1\"", 0x0261, {2},
-       "the right hole raised the bonus multiplier to 2"},
+      {4, "[\"22500\"]", "\"1e61a5f54f9c4fdb724cee26357220166998b1347df9aff69047e9e2564eca06\"", 0x0D29,
+       {0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0},
+       "player 1's record keeps the lamps of an upper target (5) and two of the bank's targets (27, 20)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
