@@ -294,7 +294,7 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
        {'L', 'A', 'P', ' ', 42, 42, 59, 0}, "four laps counted and shown"},
       {3, "[\"656000\"]", "\"c5075aa1fcdc09cfd1703941e9f4fed98091ad40af0ab71d677f65e6f9505489\"", 0x130B, {0x61, 0x01},
        "the wheel stopped at place 3 and paid its prize (D 013D + 3 x 12)"},
-      {4, "[\"22500\"]", "\"1e61a5f54f9c4fdb724cee26357220166998b1347df9aff69047e9e2564eca06\"", 0x0D29,
+      {4, "[\"22500\"]", "\"bf52b9a40a0bf20273bac9fe260a681081f7e5fdda1f7d3761c33789626c0bac\"", 0x0D29,
        {0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0},
        "player 1's record keeps the lamps of an upper target (5) and two of the bank's targets (27, 20)"},
   };

@@ -25,7 +25,7 @@ constexpr std::uint16_t rampShown = ownSequences + 0x40, lastGhost = 130;
 // Our texts in the own area (kept where the layout puts it).
 constexpr std::uint16_t textLaunch = ownTexts, textMode = textLaunch + 0x10,
                         textExtraBall = textLaunch + 0x20, textLane = textLaunch + 0x30, textBank = textLaunch + 0x40,
-                        textGhost = textLaunch + 0x50;
+                        textGhost = textLaunch + 0x50, textBlank = textLaunch + 0x60;
 
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}; the nine targets' note.
@@ -78,7 +78,7 @@ void scoreRecords(TableBuilder& b) {
 void sequences(TableBuilder& b) {
   addTexts(b, {{textLaunch, "GRAVE"}, {textMode, "HAUNTED"}, {textExtraBall, "EXTRA BALL"}, {textLane, "SKILL LANE"},
                {textBank, "BONES"},
-               {textGhost, "***GHOST*RAMP**"}});
+               {textGhost, "***GHOST*RAMP**"}, {textBlank, "***************"}});
   b.ownBytes(textRamps, displayText("RAMP000"));
   b.ownBytes(textFirstGoal, displayText("NEXT010"));
   b.ownBytes(textGoal, displayText("NEXT020"));
@@ -92,8 +92,8 @@ void sequences(TableBuilder& b) {
   b.ownBytes(kickerShown, showing(b, dataRef(textLaunch), 20));
   b.ownBytes(tilted, wordBytes(b, {showText0, dataRef(textTilt), 336, 0}));
   addShowingSequences(b, ownSequences, {textRamps, dataRef(textLane), dataRef(textBank)});
-  b.dataBytes(rampShown, wordBytes(b, {showText0, dataRef(textGhost), 336, 0x3681, lastGhost, waitFor, 40, showText0, textRamps,
-                                       336, waitFor, 40, 0}));
+  b.dataBytes(rampShown, wordBytes(b, {showText0, dataRef(textGhost), 336, 0x3681, lastGhost, waitFor, 40, showText0,
+                                       dataRef(textBlank), 336, showText0, textRamps, 336, waitFor, 40, 0}));
 }
 
 // The big pictures (20 x 8 dots, four dots a byte in bits 7, 5, 3 and 1):

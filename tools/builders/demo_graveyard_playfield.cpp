@@ -1,9 +1,9 @@
 #include "tools/builders/demo_graveyard_playfield.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <span>
 
 #include "tools/builders/demo_flow_data.h"
 #include "tools/builders/demo_playfield.h"
@@ -49,6 +49,16 @@ constexpr double turnRadius = 30, channelHalf = 12, railWidth = 4;
 // the mouth is open up to its end, where the entrance lifts the ball.
 constexpr double solidFrom = 210, mouthEnd = 290;
 
+// The ramp's boxes (the ball's centre): the entrance in the mouth that
+// lifts the ball (the mouth's end stops a ball the frame's step has not
+// yet lifted), the box below it that lets a ball rolling back down return,
+// the ramp's zone over the top of the turn, and the exit that puts the ball
+// back on the playfield.
+struct Box {
+  double x0, y0, x1, y1;
+};
+constexpr Box entrance{196, 300, 230, 346}, rollBack{198, 356, 228, 372}, rampTop{176, 104, 236, 132}, rampExit{22, 380, 62, 408};
+
 // How far p lies from the ramp's middle line, and which part is nearest:
 // 0 the climb, 1 the turn, 2 the way down (with `along` from its top).
 struct RampPlace {
@@ -78,8 +88,9 @@ bool rampOnPlayfield(Point p) {
   if (!inRamp(p) || rampPlace(p).part != 0) return false;
   return p.y >= solidFrom && (p.y <= mouthEnd || !inChannel(p));
 }
-// The last stretch of the way down lies on the playfield: nothing hides
-// the ball there.
+// Where the ramp passes over the playfield and hides a ball under it: the
+// climb above its solid part, the turn, and the way down but for its last
+// stretch, which comes down onto the playfield.
 bool rampOverPlayfield(Point p) {
   if (!inRamp(p) || rampOnPlayfield(p)) return false;
   const RampPlace place = rampPlace(p);
@@ -233,13 +244,14 @@ std::vector<Lamp> lamps() {
   // The hole's awards in a column above it.
   for (int k = 0; k < 8; ++k) list.push_back({7 + k, {270, 140.0 + 12 * k}, Insert::circle, 3.5});
   // The multiplier's lamps (39 to 43) in a row, the scoop ladder (31 to 38)
-  // in an arc, and the rest in a band above the flippers.
+  // in an arc above them, the rest in a row right of the climb.
   for (int k = 0; k < 5; ++k) list.push_back({39 + k, {116.0 + 16 * k, 442}, Insert::circle, 5});
   for (int k = 0; k < 8; ++k) {
-    const double turn = std::numbers::pi * (0.15 + 0.1 * k);
-    list.push_back({31 + k, {146 - 60 * std::cos(turn), 420 - 40 * std::sin(turn)}, Insert::triangle, 5});
+    const double turn = std::numbers::pi * (0.2 + 0.6 * k / 7);
+    list.push_back({31 + k, {146 - 50 * std::cos(turn), 416 - 36 * std::sin(turn)}, Insert::triangle, 5});
   }
-  for (const int n : {16, 19, 24, 44}) list.push_back({n, {248.0 + 10 * (n % 4), 280}, Insert::diamond, 4});
+  constexpr std::array<int, 4> others{16, 19, 24, 44};
+  for (std::size_t k = 0; k < others.size(); ++k) list.push_back({others[k], {244.0 + 12 * static_cast<double>(k), 300}, Insert::diamond, 4});
   return list;
 }
 
@@ -249,6 +261,7 @@ TableBox box(double x0, double y0, double x1, double y1, Word word = 0) {
   return TableBox{static_cast<std::uint16_t>(x0), static_cast<std::uint16_t>(y0), static_cast<std::uint16_t>(x1),
                   static_cast<std::uint16_t>(y1), word};
 }
+TableBox box(const Box& b, Word word = 0) { return box(b.x0, b.y0, b.x1, b.y1, word); }
 TableBox boxAround(Point p, double reach, Word word) { return box(p.x - reach, p.y - reach, p.x + reach, p.y + reach, word); }
 
 // --- The picture -------------------------------------------------------------
@@ -366,7 +379,6 @@ void addGraveyardPlayfield(TableBuilder& b) {
 }
 
 void addGraveyardBoxes(TableBuilder& b) {
-  using R = GraveyardRamp;
   // The playfield's zones (the ball's centre): the shooter lane's exit, the
   // three skill lanes, the right orbit, the right hole, the left inlane.
   std::vector<TableBox> zones{box(250, 6, 319, 60, 0x1738)};
@@ -379,12 +391,11 @@ void addGraveyardBoxes(TableBuilder& b) {
   zones.push_back(box(14, 412, 60, 436, 0x2A05));
   b.boxList(0x0D9B, zones, 0);
   // On the ramp: its rule at the top of the turn.
-  b.boxList(0x0E29, {box(R::topX0, R::topY0, R::topX1, R::topY1, 0x2D9E)}, 0);
+  b.boxList(0x0E29, {box(rampTop, 0x2D9E)}, 0);
   // The level switches: up at the mouth's end, down again below it (a ball
   // that rolls back) and at the way down's end.
-  b.boxList(0x0F17, {box(R::entranceX0, R::entranceY0, R::entranceX1, R::entranceY1)}, 0xFFFF, false);
-  b.boxList(0x0EC5, {box(R::backX0, R::backY0, R::backX1, R::backY1), box(R::exitX0, R::exitY0, R::exitX1, R::exitY1)},
-            0xFFFF, false);
+  b.boxList(0x0F17, {box(entrance)}, 0xFFFF, false);
+  b.boxList(0x0EC5, {box(rollBack), box(rampExit)}, 0xFFFF, false);
   // The contacts (where the ball touches): the nine targets' faces, the
   // three upper targets across the top of the first bumper.
   constexpr std::array<std::uint16_t, targets> bank{0x103E, 0x10BA, 0x1136, 0x11B2, 0x122E, 0x12AA, 0x1326, 0x13A2, 0x141E};
