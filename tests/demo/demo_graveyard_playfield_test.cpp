@@ -4,8 +4,9 @@
 // bumpers, the right hole and the big picture on the score display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -166,6 +167,9 @@ TEST_F(GraveyardPlayfield, TheRampShowsABigPictureOnTheDisplay) {
   };
   const std::vector<std::uint8_t> last = picture(130);
   EXPECT_NE(last, picture(151));
+  // Its last row is the ground, every dot lit (nothing else the program
+  // keeps in that block has written over it).
+  EXPECT_EQ(std::vector<std::uint8_t>(last.begin() + 35, last.end()), std::vector<std::uint8_t>(5, 0xAA));
   int lit = 0;
   for (std::size_t row = 0; row < 8; ++row) {
     for (std::size_t column = 0; column < 5; ++column) {

@@ -60,7 +60,7 @@ void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
   addRuleRecords(b, ruleRecords);
   // The ball's end (the drain's record) counts the bonus; the ramps show
-  // their count, the lanes and the bank their texts.
+  // the big pictures and their count, the lanes and the bank their texts.
   b.ownBytes(0x0880, songRecord(b, jingle, 0, 0, dataRef(endOfBall)));
   b.ownBytes(0x0848, songRecord(b, jingle, 10000, 1000, dataRef(rampShown)));
   b.ownBytes(0x0864, songRecord(b, dataRef(0x0C8D), 25000, 2500, dataRef(rampShown)));
@@ -76,6 +76,8 @@ void scoreRecords(TableBuilder& b) {
 }
 
 void sequences(TableBuilder& b) {
+  // ('*' is the display's blank: it clears its cell, where a space leaves
+  // what was there.)
   addTexts(b, {{textLaunch, "GRAVE"}, {textMode, "HAUNTED"}, {textExtraBall, "EXTRA BALL"}, {textLane, "SKILL LANE"},
                {textBank, "BONES"},
                {textGhost, "***GHOST*RAMP**"}, {textBlank, "***************"}});
