@@ -294,8 +294,9 @@ TEST_F(RunToolTest, EachOtherDemoTablePlaysAWholeGameOfItsOwnRules) {
        {'L', 'A', 'P', ' ', 42, 42, 62, 0}, "seven laps counted and shown"},
       {3, "[\"170150\"]", "\"041476e6f639248f07063d1ef521a1f2313260514d7188384b8bba74a927747a\"", 0x06CB,
        {0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 0, 0}, "the bumper and the lanes grew the hole's amount by 1,000 a shot to 31,000"},
-      {4, "[\"194200\"]", "\"9f57173503d3639da3574e53f3e95157e8854e5eb9de385fa0fe53188e765ee1\"", 0x0261, {2},
-       "the right hole raised the bonus multiplier to 2"},
+      {4, "[\"22500\"]", "\"bf52b9a40a0bf20273bac9fe260a681081f7e5fdda1f7d3761c33789626c0bac\"", 0x0D29,
+       {0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0},
+       "player 1's record keeps the lamps of an upper target (5) and two of the bank's targets (27, 20)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);

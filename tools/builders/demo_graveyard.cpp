@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tools/builders/demo_flow_data.h"
+#include "tools/builders/demo_graveyard_playfield.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -19,9 +20,12 @@ constexpr std::uint16_t launched = 0x1C0F, modeOne = 0x1CA3, modeTwo = 0x1DD9, e
 // Display texts with the three-character numbers the ramp writes (at
 // D 1E40, D 1EB0 and D 1EC5).
 constexpr std::uint16_t textRamps = 0x1E3C, textFirstGoal = 0x1EAC, textGoal = 0x1EC1;
+// A ramp shows the big pictures, then its count.
+constexpr std::uint16_t rampShown = ownSequences + 0x40, lastGhost = 130;
 // Our texts in the own area (kept where the layout puts it).
 constexpr std::uint16_t textLaunch = ownTexts, textMode = textLaunch + 0x10,
-                        textExtraBall = textLaunch + 0x20, textLane = textLaunch + 0x30, textBank = textLaunch + 0x40;
+                        textExtraBall = textLaunch + 0x20, textLane = textLaunch + 0x30, textBank = textLaunch + 0x40,
+                        textGhost = textLaunch + 0x50, textBlank = textLaunch + 0x60;
 
 void songsAndSounds(TableBuilder& b) {
   // Sounds {instrument, note, unused, channel}; the nine targets' note.
@@ -56,10 +60,10 @@ void scoreRecords(TableBuilder& b) {
   const Word jingle = dataRef(0x0C8A);
   addRuleRecords(b, ruleRecords);
   // The ball's end (the drain's record) counts the bonus; the ramps show
-  // their count, the lanes and the bank their texts.
+  // the big pictures and their count, the lanes and the bank their texts.
   b.ownBytes(0x0880, songRecord(b, jingle, 0, 0, dataRef(endOfBall)));
-  b.ownBytes(0x0848, songRecord(b, jingle, 10000, 1000, ownSequence(0)));
-  b.ownBytes(0x0864, songRecord(b, dataRef(0x0C8D), 25000, 2500, ownSequence(0)));
+  b.ownBytes(0x0848, songRecord(b, jingle, 10000, 1000, dataRef(rampShown)));
+  b.ownBytes(0x0864, songRecord(b, dataRef(0x0C8D), 25000, 2500, dataRef(rampShown)));
   b.ownBytes(0x058C, songRecord(b, jingle, 20000, 2000, ownSequence(1)));
   b.ownBytes(0x0376, songRecord(b, dataRef(0x0C8D), 50000, 5000, ownSequence(2)));
   // The scoop ladder: step k lights lamp 31 + k, calls the step that does
@@ -72,8 +76,11 @@ void scoreRecords(TableBuilder& b) {
 }
 
 void sequences(TableBuilder& b) {
+  // ('*' is the display's blank: it clears its cell, where a space leaves
+  // what was there.)
   addTexts(b, {{textLaunch, "GRAVE"}, {textMode, "HAUNTED"}, {textExtraBall, "EXTRA BALL"}, {textLane, "SKILL LANE"},
-               {textBank, "BONES"}});
+               {textBank, "BONES"},
+               {textGhost, "***GHOST*RAMP**"}, {textBlank, "***************"}});
   b.ownBytes(textRamps, displayText("RAMP000"));
   b.ownBytes(textFirstGoal, displayText("NEXT010"));
   b.ownBytes(textGoal, displayText("NEXT020"));
@@ -87,24 +94,45 @@ void sequences(TableBuilder& b) {
   b.ownBytes(kickerShown, showing(b, dataRef(textLaunch), 20));
   b.ownBytes(tilted, wordBytes(b, {showText0, dataRef(textTilt), 336, 0}));
   addShowingSequences(b, ownSequences, {textRamps, dataRef(textLane), dataRef(textBank)});
+  b.dataBytes(rampShown, wordBytes(b, {showText0, dataRef(textGhost), 336, 0x3681, lastGhost, waitFor, 40, showText0,
+                                       dataRef(textBlank), 336, showText0, textRamps, 336, waitFor, 40, 0}));
 }
 
-// Where the rules meet the playfield (the ball's centre): the shooter
-// lane's exit, the three skill lanes between the top walls, the ramp and
-// the spinner's rule on the loop's two gates, the right hole; the nine
-// targets on the walls, the three upper ones on the lowest bumper's top.
-void playfield(TableBuilder& b) {
-  b.boxList(0x0D9B,
-            {{250, 6, 319, 60, 0x1738}, {60, 70, 100, 110, 0x17CD}, {124, 70, 168, 110, 0x18DA},
-             {176, 70, 220, 110, 0x19E7}, {14, 200, 40, 230, 0x2D9E}, {250, 200, 285, 230, 0x2FF7},
-             {250, 236, 285, 260, 0x21C2}, {14, 300, 80, 320, 0x2A05}},
-            0);
-  b.boxList(0x0D71,
-            {{1, 1, 40, 60, 0x103E}, {41, 1, 100, 12, 0x10BA}, {101, 1, 160, 12, 0x1136}, {161, 1, 220, 12, 0x11B2},
-             {221, 1, 319, 40, 0x122E}, {1, 100, 12, 160, 0x12AA}, {1, 161, 12, 220, 0x1326},
-             {1, 221, 12, 280, 0x13A2}, {1, 281, 12, 340, 0x141E}, {130, 250, 145, 262, 0x2B5A},
-             {146, 250, 152, 262, 0x2C19}, {153, 250, 162, 262, 0x2CD8}},
-            0);
+// The big pictures (20 x 8 dots, four dots a byte in bits 7, 5, 3 and 1):
+// a ghost rising from its grave beside a tombstone, one picture a frame
+// from 151 down to the last. The segment word the step reads names the
+// left flipper's picture block, whose twelve pictures (5184 bytes) end
+// before picture 130 begins.
+void bigPictures(TableBuilder& b) {
+  constexpr std::uint16_t block = 0x4C54;
+  constexpr std::array<const char*, 6> ghost{"..###..", ".#####.", "##.#.##", "#######", "#######", "#.#.#.#"};
+  constexpr std::array<const char*, 6> stone{"..##..", ".####.", "##..##", "#....#", "#.##.#", "######"};
+  for (std::uint16_t k = lastGhost; k < 152; ++k) {
+    const int risen = (151 - k) / 3;  // rows of the ghost above the ground
+    const int left = 2 + ((151 - k) / 2) % 2;
+    std::array<std::array<bool, 20>, 8> dots{};
+    for (int x = 0; x < 20; ++x) dots[7][static_cast<std::size_t>(x)] = true;
+    for (std::size_t r = 0; r < stone.size(); ++r) {
+      for (std::size_t c = 0; stone[r][c] != 0; ++c) dots[r + 1][13 + c] = stone[r][c] == '#';
+    }
+    for (int r = 0; r < 6; ++r) {
+      const int row = 7 - risen + r;
+      if (row < 0 || row >= 7) continue;
+      for (int c = 0; c < 7; ++c) {
+        if (ghost[static_cast<std::size_t>(r)][c] == '#') dots[static_cast<std::size_t>(row)][static_cast<std::size_t>(left + c)] = true;
+      }
+    }
+    for (std::uint32_t row = 0; row < 8; ++row) {
+      for (std::uint32_t column = 0; column < 5; ++column) {
+        std::uint8_t byte = 0;
+        for (std::uint32_t d = 0; d < 4; ++d) {
+          if (dots[row][4 * column + d]) byte = static_cast<std::uint8_t>(byte | (0x80 >> (2 * d)));
+        }
+        b.farByte(block, 40u * k + 5 * row + column, byte);
+      }
+    }
+  }
+  b.ownCodeWord(0x3697, b.translation().segment(block)).relocation(0x3697, 0x0010);
 }
 
 void rules(TableBuilder& b) {
@@ -112,6 +140,7 @@ void rules(TableBuilder& b) {
   amounts(b);
   scoreRecords(b);
   sequences(b);
+  bigPictures(b);
 }
 
 }  // namespace
@@ -121,7 +150,8 @@ std::vector<std::uint8_t> demoGraveyard() {
                          .recordSize = 67,
                          .look{.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}},
                          .rules = rules,
-                         .contacts = playfield});
+                         .contacts = addGraveyardBoxes,
+                         .playfield = addGraveyardPlayfield});
 }
 
 }  // namespace lumen::test
