@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/builders/demo_carnival_playfield.h"
 #include "tools/builders/demo_carnival_rules.h"
 #include "tools/builders/demo_playfield.h"
 #include "tools/builders/table_builder.h"
@@ -168,33 +169,16 @@ void addDemoPlayfield(TableBuilder& b, const DemoLook& look) {
 
 std::vector<std::uint8_t> demoCarnival() {
   TableBuilder b = carnivalForPhysics();
-  addDemoPlayfield(b, {});
+  addCarnivalPlayfield(b);
   return b.build();
 }
 
 std::vector<std::uint8_t> demoCarnivalGame() {
   TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::carnival()));
-  // The rules' data first: the playfield's own kickers, sounds and ball
-  // places replace the rules' stand-in ones.
+  // The rules' data first: the playfield's own kickers, sounds, ball places
+  // and boxes replace the rules' stand-in ones.
   addCarnivalRules(b);
-  addDemoPlayfield(b, {});
-  // Where the rules meet this playfield (the ball's centre). The shooter
-  // lane above the resting ball ends the plunger's launches; the lanes lie
-  // between the top walls; the holes and gates where the ball passes. The
-  // demo table has no ramps: no level switches, and no centre hole, which
-  // would lift the ball onto them.
-  b.boxList(0x0D9B,
-            {{292, 130, 319, 420, routineRef(0x25C2)}, {250, 6, 319, 60, routineRef(0x2264)}, {60, 70, 100, 110, routineRef(0x26CE)},
-             {104, 70, 117, 110, routineRef(0x272B)}, {124, 70, 168, 110, routineRef(0x2788)}, {176, 70, 220, 110, routineRef(0x27E5)},
-             {14, 200, 40, 230, routineRef(0x16B6)}, {250, 200, 285, 230, routineRef(0x18AF)}, {120, 150, 172, 165, routineRef(0x26CA)},
-             {14, 300, 80, 320, routineRef(0x1B29)}, {14, 110, 45, 135, routineRef(0x1CDA)}, {230, 300, 270, 325, routineRef(0x2299)}},
-            0);
-  // The bank's three targets on the upper walls and the spinner on the
-  // lowest bumper's top.
-  b.boxList(0x0D71,
-            {{1, 1, 60, 60, routineRef(0x13AE)}, {240, 1, 319, 60, routineRef(0x142E)}, {1, 100, 12, 300, routineRef(0x14AE)}, {130, 250, 162, 262, routineRef(0x134C)}},
-            0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+  addCarnivalPlayfield(b);
   addTableCode(b);
   return b.build();
 }
