@@ -79,6 +79,9 @@ std::uint8_t playfieldMaterial(int x, int y) {
     const bool pocket = x >= pocketX0 && x < pocketX1 && y >= pocketY0 && y < pocketY1;
     return pocket || inLoop(p) ? openSurface : wallSurface;
   }
+  // Above the loop the wall reaches the first lane, so that nothing rests
+  // between them.
+  if (x < lanePosts[0] && y < postBottom) return wallSurface;
   if (x >= laneWallX && x < laneX && y >= 120) return wallSurface;
   if (insideCircle(p, {laneWallX + 3, 120}, 3)) return wallSurface;
   if (x >= laneX && y >= plungerStopY) return wallSurface;
