@@ -28,13 +28,6 @@ constexpr int laneWallX = 286, laneX = 292, plungerStopY = 560;
 // them the aprons are solid.
 constexpr Point leftGuideTop{6, 420}, rightGuideTop{laneWallX, 420};
 
-bool belowGuide(Point p, Point top, Point pivot) {
-  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
-  if (!between) return false;
-  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
-  return p.y >= y;
-}
-
 // The material of the fixed parts of the table at a pixel.
 std::uint8_t fixedMaterial(int x, int y) {
   const Point p = centre(x, y);
@@ -53,22 +46,6 @@ std::uint8_t fixedMaterial(int x, int y) {
   if (distanceToSegment(p, {120, 70}, {120, 110}) <= 2 || distanceToSegment(p, {172, 70}, {172, 110}) <= 2) return wallSurface;
   return openSurface;
 }
-
-// The slope: everywhere straight down, and above the guides a little toward
-// the middle.
-constexpr std::array<std::pair<std::int16_t, std::int16_t>, 3> slopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
-std::uint8_t zoneAt(int cellX, int y) {
-  if (y < 340 || y >= 440 || cellX >= laneWallX) return 0;
-  return cellX < 146 ? 1 : 2;
-}
-
-// --- The flippers ----------------------------------------------------------
-
-// Records 0 (left keys) and 1 (right keys).
-constexpr std::array<FlipperShape, 2> flippers{{{.type = 2, .pivot = leftPivot, .rectX = 88, .rectY = 476, .widthWords = 4,
-                                                 .rows = 54, .restAngle = 171, .upAngle = -159},
-                                                {.type = 1, .pivot = rightPivot, .rectX = 152, .rectY = 476, .widthWords = 4,
-                                                 .rows = 54, .restAngle = 1024 - 171, .upAngle = 1024 + 159}}};
 
 // --- The picture -------------------------------------------------------------
 
@@ -93,7 +70,7 @@ std::vector<std::uint8_t> drawPicture(const DemoLook& look) {
       } else if (y % 48 < 2) {
         pixel = stripeColour;
       }
-      for (const FlipperShape& f : flippers) {
+      for (const FlipperShape& f : carnivalFlippers) {
         if (inFlipperRect(f, x, y) && flipperPixel(f, 0, x, y)) pixel = flipperColour;
       }
     }
@@ -144,9 +121,9 @@ void addDemoPlayfield(TableBuilder& b, const DemoLook& look) {
   // the flippers at rest; the ramps are empty. Then the slope zones of the
   // cells without walls.
   addLevelMasks(b, 0, fixedMaterial);
-  addFlippers(b, flippers, fixedMaterial);
-  addSlopeZones(b, 0, zoneAt);
-  b.slopes(0x6A80, {slopeZones.begin(), slopeZones.end()});
+  addFlippers(b, carnivalFlippers, fixedMaterial);
+  addSlopeZones(b, 0, carnivalSlopeZone);
+  b.slopes(0x6A80, {carnivalSlopeZones.begin(), carnivalSlopeZones.end()});
 
   // Surfaces: lively bumpers, firm flippers, dull walls.
   b.surface(2, {.restitution = 640}).surface(6, {.restitution = 448}).surface(7, {.restitution = 320});

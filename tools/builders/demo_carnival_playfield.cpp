@@ -46,13 +46,6 @@ constexpr Point leftSlingTop{6, 350}, leftSlingFoot{70, 478};
 
 constexpr Point scoop{250, 102}, saucer{265, 318}, centreHole{102, 340};
 
-bool belowGuide(Point p, Point top, Point pivot) {
-  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
-  if (!between) return false;
-  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
-  return p.y >= y;
-}
-
 // The point mirrored about the flippers' middle (x 146).
 Point mirrored(Point p) { return {292 - p.x, p.y}; }
 
@@ -125,21 +118,6 @@ bool onRail(int x, int y) {
   }
   return false;
 }
-
-// The slope: everywhere straight down, and above the guides a little toward
-// the middle.
-constexpr std::array<std::pair<std::int16_t, std::int16_t>, 3> slopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
-std::uint8_t zoneAt(int cellX, int y) {
-  if (y < 340 || y >= 440 || cellX >= laneWallX) return 0;
-  return cellX < 146 ? 1 : 2;
-}
-
-// --- The flippers ---------------------------------------------------------------
-
-constexpr std::array<FlipperShape, 2> flippers{{{.type = 2, .pivot = leftPivot, .rectX = 88, .rectY = 476, .widthWords = 4,
-                                                 .rows = 54, .restAngle = 171, .upAngle = -159},
-                                                {.type = 1, .pivot = rightPivot, .rectX = 152, .rectY = 476, .widthWords = 4,
-                                                 .rows = 54, .restAngle = 1024 - 171, .upAngle = 1024 + 159}}};
 
 // --- The boxes ---------------------------------------------------------------------
 
@@ -291,7 +269,7 @@ std::vector<std::uint8_t> drawPicture() {
       // The return lane's rails over everything.
       if (onRail(x, y)) out = railColour;
       else if (onRail(x - 2, y - 2) && material == openSurface) out = railShadow;
-      for (const FlipperShape& f : flippers) {
+      for (const FlipperShape& f : carnivalFlippers) {
         if (inFlipperRect(f, x, y) && flipperPixel(f, 0, x, y)) out = flipperColour;
       }
     }
@@ -330,15 +308,34 @@ std::vector<std::uint8_t> colourMap() {
 
 }  // namespace
 
+bool belowGuide(Point p, Point top, Point pivot) {
+  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
+  if (!between) return false;
+  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
+  return p.y >= y;
+}
+
+const std::array<FlipperShape, 2> carnivalFlippers{{{.type = 2, .pivot = leftPivot, .rectX = 88, .rectY = 476, .widthWords = 4,
+                                                     .rows = 54, .restAngle = 171, .upAngle = -159},
+                                                    {.type = 1, .pivot = rightPivot, .rectX = 152, .rectY = 476, .widthWords = 4,
+                                                     .rows = 54, .restAngle = 1024 - 171, .upAngle = 1024 + 159}}};
+
+const std::array<std::pair<std::int16_t, std::int16_t>, 3> carnivalSlopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
+
+std::uint8_t carnivalSlopeZone(int x, int y) {
+  if (y < 340 || y >= 440 || x >= laneWallX) return 0;
+  return x < 146 ? 1 : 2;
+}
+
 void addCarnivalPlayfield(TableBuilder& b) {
   // The masks: the playfield's materials with the flippers at rest and the
   // bank raised; the ramps' level is solid but for the return lane. Then
   // the slope zones of the playfield's open cells.
   addLevelMasks(b, 0, playfieldMaterial);
   addLevelMasks(b, 1, rampsMaterial);
-  addFlippers(b, flippers, playfieldMaterial);
-  addSlopeZones(b, 0, zoneAt);
-  b.slopes(0x6A80, {slopeZones.begin(), slopeZones.end()});
+  addFlippers(b, carnivalFlippers, playfieldMaterial);
+  addSlopeZones(b, 0, carnivalSlopeZone);
+  b.slopes(0x6A80, {carnivalSlopeZones.begin(), carnivalSlopeZones.end()});
   // Surfaces: lively bumpers and targets, dull walls.
   b.surface(2, {.restitution = 640}).surface(6, {.restitution = 448}).surface(7, {.restitution = 320});
   addBoxes(b);

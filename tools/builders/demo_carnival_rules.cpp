@@ -108,6 +108,8 @@ void addCarnivalRules(TableBuilder& b) {
   addFlowSequences(b);
   sequences(b);
   addFlowRecords(b);
+  // The ball's places: the new ball, the serve, its speed.
+  b.immw(0x0BF7, 4, 300).immw(0x0BFD, 4, 540).immw(0x0CFF, 4, 300).immw(0x0D05, 4, 520).immw(0x0D33, 4, 0);
   playfield(b);
 }
 
