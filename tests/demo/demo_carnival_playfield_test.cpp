@@ -158,7 +158,7 @@ TEST(CarnivalPlayfield, AScriptedGamePassesThroughEveryMechanism) {
     EXPECT_EQ(g.wallMask(s.patch), 0x00) << "down";
   }
   ASSERT_TRUE(g.playUntil([&] { return g.wallMask(0x2B5A) == 0xFF; }, 80)) << "task 164B";
-  for (const std::uint16_t patch : {0x2B5A, 0x2E2B, 0x30FC}) EXPECT_EQ(g.wallMask(patch), 0xFF) << "raised";
+  for (const std::uint16_t patch : {std::uint16_t{0x2B5A}, std::uint16_t{0x2E2B}, std::uint16_t{0x30FC}}) EXPECT_EQ(g.wallMask(patch), 0xFF) << "raised";
   EXPECT_EQ(g.e().dataByte(0x008A), 1) << "one bank completed";
 
   // A slingshot kicks.
