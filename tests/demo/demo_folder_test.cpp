@@ -43,7 +43,7 @@ TEST(DemoFolder, TheToolWritesElevenFilesTheSameEveryTimeAndTheGameTakesThem) {
             static_cast<std::ptrdiff_t>(gameFileNames.size()));
   // Carnival's demo keeps its bytes while the shared code names the same
   // offsets.
-  EXPECT_EQ(sha256Hex(test::readBytes(first / "TABLE1.PRG")), "5d85faf2d2a0ac1c0bec3aca6044dbb8f34d27982bf93de6aa2cde0f57872167");
+  EXPECT_EQ(sha256Hex(test::readBytes(first / "TABLE1.PRG")), "720188293aa30d0eecfd1608def27b9148d91935ad1d491e4ee02d4cd551d716");
   for (const char* name : {"playfield1_off.png", "playfield1_on.png", "plunger.png"}) {
     const PngImage picture = readPng(first / "hd" / name);
     EXPECT_TRUE(picture.valid) << name;

@@ -162,7 +162,7 @@ std::string field(const std::string& json, const std::string& name) {
 }
 
 TEST_F(RunToolTest, TheBallDrainsByItselfAndHeldFlippersKeepItUp) {
-  const std::string launch = "10 down f1\n11 up f1\n100 down plunger\n160 up plunger\n";
+  const std::string launch = "10 down f1\n11 up f1\n100 down plunger\n130 up plunger\n";
   const std::string held = launch + "170 down left\n170 down right\n";
   test::writeBytes(dir / "launch.txt", Bytes(launch.begin(), launch.end()));
   test::writeBytes(dir / "held.txt", Bytes(held.begin(), held.end()));
@@ -199,17 +199,17 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
   tap(10, "f1");
   for (int t = 100; t < 12000; t += 400) {
     keys.emplace_back(t, true, "plunger");
-    keys.emplace_back(t + 60, false, "plunger");
+    keys.emplace_back(t + 30, false, "plunger");
   }
   for (int t = 300; t < 12000; t += 97) {
     const std::string side = (t / 97) % 2 != 0 ? "left" : "right";
     keys.emplace_back(t, true, side);
-    keys.emplace_back(t + 12, false, side);
+    keys.emplace_back(t + 20, false, side);
   }
   const auto type = [&](int frame, const char* initials) {
     for (int i = 0; i < 3; ++i) tap(frame + 30 * i, std::to_string(30 + initials[i] - 'A'));
   };
-  type(2000, "JOY");
+  type(2650, "JOY");
   tap(2900, "43");  // N: the one-player game is not sent online
   tap(3000, "f2");
   type(8500, "ANN");
@@ -225,8 +225,8 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
     std::copy_n(name, 3, e.name.begin());
     return e;
   };
-  const TableHighScores small{entry("400000", "AAA"), entry("300000", "BBB"), entry("200000", "CCC"),
-                              entry("100000", "DDD")};
+  const TableHighScores small{entry("400000", "AAA"), entry("300000", "BBB"), entry("6000", "CCC"),
+                              entry("5000", "DDD")};
   const test::TempDir first, second;
   std::string outputs[2];
   for (int run = 0; run < 2; ++run) {
@@ -246,12 +246,12 @@ TEST_F(RunToolTest, PlaysWholeGamesFromAKeyScript) {
   EXPECT_EQ(field(json, "players"), "2");
   EXPECT_EQ(field(json, "player"), "0");
   EXPECT_EQ(field(json, "ball_number"), "0");
-  EXPECT_EQ(field(json, "scores"), "[\"351300\", \"73300\"]");
-  const TableHighScores expected{entry("400000", "AAA"), entry("353900", "JOY"), entry("351300", "ANN"),
-                                 entry("300000", "BBB")};
+  EXPECT_EQ(field(json, "scores"), "[\"6870\", \"4710\"]");
+  const TableHighScores expected{entry("400000", "AAA"), entry("300000", "BBB"), entry("40720", "JOY"),
+                                 entry("6870", "ANN")};
   EXPECT_EQ(field(json, "high_scores"),
-            "[{\"name\": \"AAA\", \"score\": \"400000\"}, {\"name\": \"JOY\", \"score\": \"353900\"}, "
-            "{\"name\": \"ANN\", \"score\": \"351300\"}, {\"name\": \"BBB\", \"score\": \"300000\"}]");
+            "[{\"name\": \"AAA\", \"score\": \"400000\"}, {\"name\": \"BBB\", \"score\": \"300000\"}, "
+            "{\"name\": \"JOY\", \"score\": \"40720\"}, {\"name\": \"ANN\", \"score\": \"6870\"}]");
   // The list went back to TABLE1.HI as the game keeps it, and a new run
   // starts from it.
   EXPECT_EQ(test::readBytes(first / "TABLE1.HI").size(), highScoreFileSize);
@@ -329,7 +329,7 @@ TEST_F(RunToolTest, TenThousandFramesLeaveAPinnedTable) {
                     &errors),
             0)
       << errors;
-  EXPECT_EQ(field(out, "data_sha256"), "\"51b405ddeda3fda71b19d477218e94a188323169568496e36b28facb5225a562\"") << out;
+  EXPECT_EQ(field(out, "data_sha256"), "\"0c7e6e81c4d5742429a15d46a57c7caa4a6890cf5a8d543df424d4901a1ebe07\"") << out;
 }
 
 }  // namespace

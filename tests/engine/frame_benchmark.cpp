@@ -44,7 +44,7 @@ void ballFrame(benchmark::State& state) {
   t.key(0x36, true);
   int frames = 0;
   for (auto _ : state) {
-    if (frames++ % 240 == 0) t.release(60, 100, 1500, 400);
+    if (frames++ % 240 == 0) t.release(100, 240, 1500, 400);
     t->frame();
     t.log.calls.clear();
   }

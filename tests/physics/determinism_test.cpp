@@ -54,7 +54,7 @@ TEST(Determinism, TheSameInputsGiveTheSameTable) {
   EXPECT_GE(serves, 3);  // the balls did play and drain
   EXPECT_EQ(first, play(2026));
   EXPECT_NE(first, play(2027));
-  EXPECT_EQ(fnv1a(first), 0x092d19b539948150ull);
+  EXPECT_EQ(fnv1a(first), 0x45638bde009b7e01ull);
 }
 
 }  // namespace

@@ -8,8 +8,11 @@ namespace lumen::test {
 PhysicsTable::PhysicsTable(const std::vector<std::uint8_t>& program) : engine(std::make_unique<Engine>(program, 0)) {
   engine->attachSongs(std::make_unique<SongsDouble>(log));
   engine->setSoundDriver(&sound);
+  // The flow's routines, and the zone and contact routines the demo
+  // playfield's boxes name (the ball meets them and goes on).
   for (const std::uint16_t offset : {0x0004, 0x000B, 0x01CD, 0x0202, 0x0BCA, 0x0B73, 0x0FCC, 0x2AB1, 0x0215, 0x2BD1,
-                                     0x0FA0, 0x0FC5, 0x0609}) {
+                                     0x0FA0, 0x0FC5, 0x0609, 0x25C2, 0x2264, 0x26CE, 0x272B, 0x2788, 0x27E5, 0x16B6,
+                                     0x18AF, 0x134C, 0x1CDA, 0x2299, 0x1F92, 0x13AE, 0x142E, 0x14AE}) {
     char text[16];
     std::snprintf(text, sizeof text, "R %04x", offset);
     engine->bindOwn(offset, [this, name = std::string(text)] { log.note(name); });

@@ -101,21 +101,33 @@ TEST(TableLayout, TheDemoTablesPictureShowsItsWalls) {
   EXPECT_EQ(layout.block24192.value, 0x358C);
   EXPECT_EQ(layout.largeBlock.value, 0x2B00);
   EXPECT_EQ(layout.smallBlocks.size(), 3u);  // the flipper pictures
-  // Masks 1 (walls, with the flippers at rest) and 3 (bit 2 and the slope
-  // zones) against the picture: every wall pixel is painted as one, and
-  // nothing else is.
+  // Masks 1 (walls, with the flippers at rest and the bank's targets
+  // raised) and 3 (bit 2 and the slope zones) against the picture: every
+  // wall pixel is painted as one (walls, bumpers, slingshots, the plunger,
+  // the flippers, the targets in their lamps' colours), and nothing else
+  // is, but where the return lane's rails run over the playfield.
   const auto bitOf = [](const TableMask& m, int x, int y) { return (m.bytes[static_cast<std::size_t>(y * 40 + x / 8)] >> (7 - (x & 7))) & 1; };
-  int walls = 0;
+  constexpr std::uint8_t flipper = 19, rail = 22;
+  int walls = 0, rails = 0;
   for (int y = 0; y < 576; ++y) {
     for (int x = 0; x < 320; ++x) {
       const std::uint8_t colour = layout.picture[static_cast<std::size_t>(y * 320 + x)];
-      const bool painted = (colour >= 2 && colour <= 6) || colour == 9;
+      if (colour == rail) {
+        ++rails;
+        ASSERT_EQ(bitOf(layout.masks[2], x, y), 1) << "a rail on the ramps' walls at " << x << "," << y;
+        continue;
+      }
+      const bool painted = (colour >= 2 && colour <= 6) || colour == 9 || colour == flipper || (colour >= 152 && colour <= 154);
       walls += bitOf(layout.masks[0], x, y);
       ASSERT_EQ(bitOf(layout.masks[0], x, y) == 1, painted) << x << "," << y;
     }
   }
   EXPECT_GT(walls, 20000);
-  EXPECT_EQ(layout.masks[2].bytes, Bytes(23040, 0));  // no ramps
+  EXPECT_GT(rails, 1000);
+  // The ramps' level is walls but for the return lane, open where the rules
+  // put the ball on it (its centre) and down to its end.
+  for (const auto& [x, y] : {std::pair{10, 260}, std::pair{22, 54}, std::pair{75, 418}}) EXPECT_EQ(bitOf(layout.masks[2], x, y), 0) << x << "," << y;
+  EXPECT_EQ(bitOf(layout.masks[2], 160, 300), 1);
 }
 
 }  // namespace

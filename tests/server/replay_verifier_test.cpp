@@ -39,7 +39,7 @@ class ReplayVerifierTest : public ::testing::Test {
       frame += 2;
     }
     script += std::to_string(frame + 10) + " down f1\n" + std::to_string(frame + 11) + " up f1\n";
-    for (frame = 60; frame < 6000; frame += 600) {
+    for (frame = 60; frame < 6000; frame += 300) {
       script += std::to_string(frame) + " down plunger\n" + std::to_string(frame + 60) + " up plunger\n";
     }
     HeadlessTable table(demoFile("TABLE1.PRG"), demoFile("TABLE1.MOD"), start);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/builders/demo_carnival_playfield.h"
 #include "tools/builders/demo_carnival_rules.h"
 #include "tools/builders/demo_playfield.h"
 #include "tools/builders/table_builder.h"
@@ -27,13 +28,6 @@ constexpr int laneWallX = 286, laneX = 292, plungerStopY = 560;
 // them the aprons are solid.
 constexpr Point leftGuideTop{6, 420}, rightGuideTop{laneWallX, 420};
 
-bool belowGuide(Point p, Point top, Point pivot) {
-  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
-  if (!between) return false;
-  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
-  return p.y >= y;
-}
-
 // The material of the fixed parts of the table at a pixel.
 std::uint8_t fixedMaterial(int x, int y) {
   const Point p = centre(x, y);
@@ -52,22 +46,6 @@ std::uint8_t fixedMaterial(int x, int y) {
   if (distanceToSegment(p, {120, 70}, {120, 110}) <= 2 || distanceToSegment(p, {172, 70}, {172, 110}) <= 2) return wallSurface;
   return openSurface;
 }
-
-// The slope: everywhere straight down, and above the guides a little toward
-// the middle.
-constexpr std::array<std::pair<std::int16_t, std::int16_t>, 3> slopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
-std::uint8_t zoneAt(int cellX, int y) {
-  if (y < 340 || y >= 440 || cellX >= laneWallX) return 0;
-  return cellX < 146 ? 1 : 2;
-}
-
-// --- The flippers ----------------------------------------------------------
-
-// Records 0 (left keys) and 1 (right keys).
-constexpr std::array<FlipperShape, 2> flippers{{{.type = 2, .pivot = leftPivot, .rectX = 88, .rectY = 476, .widthWords = 4,
-                                                 .rows = 54, .restAngle = 171, .upAngle = -159},
-                                                {.type = 1, .pivot = rightPivot, .rectX = 152, .rectY = 476, .widthWords = 4,
-                                                 .rows = 54, .restAngle = 1024 - 171, .upAngle = 1024 + 159}}};
 
 // --- The picture -------------------------------------------------------------
 
@@ -92,7 +70,7 @@ std::vector<std::uint8_t> drawPicture(const DemoLook& look) {
       } else if (y % 48 < 2) {
         pixel = stripeColour;
       }
-      for (const FlipperShape& f : flippers) {
+      for (const FlipperShape& f : carnivalFlippers) {
         if (inFlipperRect(f, x, y) && flipperPixel(f, 0, x, y)) pixel = flipperColour;
       }
     }
@@ -143,9 +121,9 @@ void addDemoPlayfield(TableBuilder& b, const DemoLook& look) {
   // the flippers at rest; the ramps are empty. Then the slope zones of the
   // cells without walls.
   addLevelMasks(b, 0, fixedMaterial);
-  addFlippers(b, flippers, fixedMaterial);
-  addSlopeZones(b, 0, zoneAt);
-  b.slopes(0x6A80, {slopeZones.begin(), slopeZones.end()});
+  addFlippers(b, carnivalFlippers, fixedMaterial);
+  addSlopeZones(b, 0, carnivalSlopeZone);
+  b.slopes(0x6A80, {carnivalSlopeZones.begin(), carnivalSlopeZones.end()});
 
   // Surfaces: lively bumpers, firm flippers, dull walls.
   b.surface(2, {.restitution = 640}).surface(6, {.restitution = 448}).surface(7, {.restitution = 320});
@@ -168,33 +146,16 @@ void addDemoPlayfield(TableBuilder& b, const DemoLook& look) {
 
 std::vector<std::uint8_t> demoCarnival() {
   TableBuilder b = carnivalForPhysics();
-  addDemoPlayfield(b, {});
+  addCarnivalPlayfield(b);
   return b.build();
 }
 
 std::vector<std::uint8_t> demoCarnivalGame() {
   TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::carnival()));
-  // The rules' data first: the playfield's own kickers, sounds and ball
-  // places replace the rules' stand-in ones.
+  // The rules' data first: the playfield's own kickers, sounds, ball places
+  // and boxes replace the rules' stand-in ones.
   addCarnivalRules(b);
-  addDemoPlayfield(b, {});
-  // Where the rules meet this playfield (the ball's centre). The shooter
-  // lane above the resting ball ends the plunger's launches; the lanes lie
-  // between the top walls; the holes and gates where the ball passes. The
-  // demo table has no ramps: no level switches, and no centre hole, which
-  // would lift the ball onto them.
-  b.boxList(0x0D9B,
-            {{292, 130, 319, 420, routineRef(0x25C2)}, {250, 6, 319, 60, routineRef(0x2264)}, {60, 70, 100, 110, routineRef(0x26CE)},
-             {104, 70, 117, 110, routineRef(0x272B)}, {124, 70, 168, 110, routineRef(0x2788)}, {176, 70, 220, 110, routineRef(0x27E5)},
-             {14, 200, 40, 230, routineRef(0x16B6)}, {250, 200, 285, 230, routineRef(0x18AF)}, {120, 150, 172, 165, routineRef(0x26CA)},
-             {14, 300, 80, 320, routineRef(0x1B29)}, {14, 110, 45, 135, routineRef(0x1CDA)}, {230, 300, 270, 325, routineRef(0x2299)}},
-            0);
-  // The bank's three targets on the upper walls and the spinner on the
-  // lowest bumper's top.
-  b.boxList(0x0D71,
-            {{1, 1, 60, 60, routineRef(0x13AE)}, {240, 1, 319, 60, routineRef(0x142E)}, {1, 100, 12, 300, routineRef(0x14AE)}, {130, 250, 162, 262, routineRef(0x134C)}},
-            0);
-  b.boxList(0x0F17, {}, 0xFFFF, false).boxList(0x0EC5, {}, 0xFFFF, false);
+  addCarnivalPlayfield(b);
   addTableCode(b);
   return b.build();
 }

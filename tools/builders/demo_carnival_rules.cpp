@@ -93,28 +93,8 @@ void playfield(TableBuilder& b) {
   }
   for (std::uint16_t i = 0; i < 15; ++i) b.data(static_cast<std::uint16_t>(0x6940 + i), 0xFF).data(static_cast<std::uint16_t>(0x6930 + i), 0);
   for (std::uint16_t i = 0; i < 36; ++i) b.data(static_cast<std::uint16_t>(0x1332 + i), 0xFF);
-  // Kickers: {effect record, 12 score digits}.
-  b.dataWord(kickerRecords, dataRef(0x0C49)).dataBytes(kickerRecords + 2, digits(110));
-  b.dataWord(kickerRecords + 14, dataRef(0x0C45)).dataBytes(kickerRecords + 16, digits(50));
-  b.boxList(0x0CF3, {{100, 180, 130, 210, dataRef(kickerRecords)}, {60, 200, 90, 230, dataRef(kickerRecords)}, {140, 200, 170, 230, dataRef(kickerRecords)}},
-        0xFFFF);
-  b.boxList(0x0D1B, {{50, 440, 70, 480, dataRef(kickerRecords + 14)}, {230, 440, 250, 480, dataRef(kickerRecords + 14)}}, 0xFFFF);
-  // Contacts: the bank's three targets and the spinner.
-  b.boxList(0x0D71, {{100, 380, 110, 395, routineRef(0x13AE)}, {115, 380, 125, 395, routineRef(0x142E)}, {130, 380, 140, 395, routineRef(0x14AE)},
-                    {150, 250, 170, 270, routineRef(0x134C)}},
-        0);
-  // Zones of the playfield and of the ramps; none while tilted.
-  b.boxList(0x0D9B,
-        {{292, 300, 319, 575, routineRef(0x25C2)}, {250, 20, 319, 60, routineRef(0x2264)}, {60, 40, 75, 60, routineRef(0x26CE)}, {100, 40, 115, 60, routineRef(0x272B)},
-         {140, 40, 155, 60, routineRef(0x2788)}, {180, 40, 195, 60, routineRef(0x27E5)}, {20, 200, 40, 230, routineRef(0x16B6)}, {270, 200, 290, 230, routineRef(0x18AF)},
-         {120, 150, 150, 165, routineRef(0x26CA)}, {60, 300, 80, 320, routineRef(0x1B29)}, {30, 120, 45, 135, routineRef(0x1CDA)}, {152, 330, 168, 345, routineRef(0x1F92)},
-         {250, 305, 270, 325, routineRef(0x2299)}},
-        0);
-  b.boxList(0x0E29, {{20, 60, 60, 90, routineRef(0x25DC)}, {240, 300, 260, 320, routineRef(0x29E9)}, {20, 480, 35, 500, routineRef(0x24F2)}}, 0);
+  // No zones while tilted.
   b.dataWord(0x0EA3, 0).dataWord(0x0EC3, 0);
-  // Level switches: into the ramps at their entrance, back at their end.
-  words(b, 0x0F17, {125, 140, 145, 150, routineRef(0xFFFF)});
-  words(b, 0x0EC5, {20, 92, 60, 100, routineRef(0xFFFF)});
 }
 
 }  // namespace
