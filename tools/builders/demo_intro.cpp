@@ -281,8 +281,9 @@ OwnColours commonColours(std::vector<Rgb> pixels) {
     const auto split = std::max_element(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
       return widest(a).first < widest(b).first;
     });
-    const auto [range, c] = widest(*split);
-    if (range <= 0) break;
+    const std::pair<int, std::size_t> spread = widest(*split);
+    if (spread.first <= 0) break;
+    const std::size_t c = spread.second;
     const Group g = *split;
     const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(g.first);
     const auto middle = first + static_cast<std::ptrdiff_t>((g.second - g.first) / 2);
