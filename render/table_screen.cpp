@@ -215,10 +215,10 @@ void TableScreen::buildLamps() {
   lampMap_ = buildLampMap(graphics_.picture, lampOfColour);
 }
 
-void TableScreen::tablePalette(Palette& palette) const {
+void TableScreen::tablePalette(Palette& palette, int variant) const {
   Flow& engine = *flow_;
   std::array<std::uint8_t, 768> vga = engine.palette();
-  if (paletteVariant_ != 0) {
+  if (variant != 0) {
     // The components of all lists together lie in the 64 KB data segment; a
     // damaged count (up to 65535 lists of up to 255 components) stops there
     // instead of costing millions of steps every frame.
@@ -228,7 +228,7 @@ void TableScreen::tablePalette(Palette& palette) const {
           std::size_t at = 3 * std::size_t{first};
           for (std::uint16_t k = 0; k < components && at < vga.size() && budget > 0; ++k, ++at, --budget) {
             const std::uint8_t value = engine.dataByte(static_cast<std::uint16_t>(values + k)) & 63;
-            vga[at] = paletteVariant_ == 1 ? value : static_cast<std::uint8_t>(value / 2);
+            vga[at] = variant == 1 ? value : static_cast<std::uint8_t>(value / 2);
           }
         },
         0xFFFF);
@@ -241,7 +241,7 @@ void TableScreen::tablePalette(Palette& palette) const {
 }
 
 void TableScreen::render(PaletteFrame& frame, Palette& palette, ArtFrame* art) const {
-  tablePalette(palette);
+  tablePalette(palette, paletteVariant_);
   Flow& engine = *flow_;
   const std::int32_t viewRows = viewHeight();
   const std::int32_t shake = static_cast<std::int16_t>(engine.DW<0x2316>());

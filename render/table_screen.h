@@ -130,7 +130,14 @@ class TableScreen {
   // The table's colours now, as the frame is painted with them.
   Palette colours() const {
     Palette palette{};
-    tablePalette(palette);
+    tablePalette(palette, paletteVariant_);
+    return palette;
+  }
+  // The table's colours with every lamp lit, or with none, as F7's lamp
+  // overrides show them.
+  Palette lampColours(bool lit) const {
+    Palette palette{};
+    tablePalette(palette, lit ? 1 : 2);
     return palette;
   }
   std::uint32_t frames() const { return runner_.frames(); }
@@ -145,7 +152,8 @@ class TableScreen {
   template <class F>
   void forEachColourList(F f, std::uint16_t most) const;
   void buildLamps();
-  void tablePalette(Palette& palette) const;
+  // `variant`: 0 the lamps as the table has them, 1 all lit, 2 none lit.
+  void tablePalette(Palette& palette, int variant) const;
   void drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* art) const;
   // The playfield's map entries and the flippers that the palette picture
   // shows; then the flipper and ball sprites with the ball's hiding channel.

@@ -16,6 +16,7 @@
 #include "render/png.h"
 #include "support/test_support.h"
 #include "tools/builders/demo_intro.h"
+#include "tools/builders/demo_pictures.h"
 
 namespace lumen {
 namespace {
@@ -44,13 +45,16 @@ TEST(DemoFolder, TheToolWritesElevenFilesTheSameEveryTimeAndTheGameTakesThem) {
   // Carnival's demo keeps its bytes while the shared code names the same
   // offsets.
   EXPECT_EQ(sha256Hex(test::readBytes(first / "TABLE1.PRG")), "720188293aa30d0eecfd1608def27b9148d91935ad1d491e4ee02d4cd551d716");
-  for (const char* name : {"playfield1_off.png", "playfield1_on.png", "plunger.png"}) {
-    const PngImage picture = readPng(first / "hd" / name);
-    EXPECT_TRUE(picture.valid) << name;
+  // The picture set in hd/ comes out the same as well, file for file.
+  test::writeDemoPictures(second / "hd");
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(first / "hd")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(readPng(entry.path()).valid) << name;
+    EXPECT_EQ(test::readBytes(entry.path()), test::readBytes(second / "hd" / name)) << name;
+    ++pictures;
   }
-  EXPECT_EQ(readPng(first / "hd" / "playfield1_off.png").width, 640);
-  EXPECT_EQ(test::readBytes(first / "hd" / "font.png"), test::readBytes(second / "hd" / "font.png"));
-
+  EXPECT_GT(pictures, 0);
   std::string out;
   EXPECT_EQ(test::runCommand(tool() + " check " + test::shellQuote(first.string()) + " 2>&1", &out), 0);
   EXPECT_NE(out.find("accepted: the game will start from this folder"), std::string::npos) << out;

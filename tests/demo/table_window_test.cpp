@@ -101,7 +101,7 @@ TEST_F(TableWindow, ReplacementPicturesShowOverTheTable) {
                                 test::shellQuote(set.string()) + " --screenshot-frame " + std::to_string(frames) +
                                 " --screenshot " + test::shellQuote(shotPath.string())));
   ASSERT_EQ(run.waitForExit(60s), 0) << run.log();
-  EXPECT_NE(run.log().find("replacement pictures: 14"), std::string::npos) << run.log();
+  EXPECT_NE(run.log().find("replacement pictures: 20"), std::string::npos) << run.log();
   const PngImage shot = readPng(shotPath);
   const PngImage runner = runnerPicture("normal", frames);
   ASSERT_TRUE(shot.valid && runner.valid);

@@ -123,9 +123,9 @@ TEST_F(IntroWindow, ScreenshotsShowTheMenusOwnPicture) {
   }
 }
 
-// With the demo picture set the chooser's left panel shows the set's own
-// picture over the menu's, while what the map leaves alone (the black
-// beyond the lanes) stays the menu's.
+// With the demo picture set the chooser's left panel and the first table's
+// panel show the set's own pictures over the menu's, while what the map
+// leaves alone (the black beyond the lanes) stays the menu's.
 TEST_F(IntroWindow, TheChooserShowsTheReplacementPictures) {
   const auto set = home_ / "hd";
   test::writeDemoPictures(set);
@@ -162,6 +162,23 @@ TEST_F(IntroWindow, TheChooserShowsTheReplacementPictures) {
   }
   EXPECT_GT(fromSet, panel * 9 / 10);
   EXPECT_EQ(menus, beyond);
+  // The first table's panel (plane rows 10 to 104, pixels 160 to 599) shows
+  // the set's picture of it: its 880 x 190 pixels over the panel's 440 x 95.
+  const PngImage table = readPng(set / "table1.png");
+  ASSERT_TRUE(table.valid);
+  ASSERT_EQ(table.width, 880);
+  int lane = 0, fromTable = 0;
+  for (std::size_t y = 24; y < 206; ++y) {
+    for (std::size_t x = 164; x < 596; ++x) {
+      const std::uint8_t* got = &picture.pixels[4 * (y * 640 + x)];
+      const std::uint8_t* want = &table.pixels[4 * ((y - 20) * 880 + 2 * (x - 160))];
+      bool near = true;
+      for (std::size_t c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= 24;
+      ++lane;
+      fromTable += near ? 1 : 0;
+    }
+  }
+  EXPECT_GT(fromTable, lane * 9 / 10);
 }
 
 // Keys sent to the window open the options page and change a line; a

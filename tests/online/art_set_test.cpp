@@ -5,10 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/files.h"
 #include "data/sha256.h"
 #include "online/http.h"
 #include "online_fixtures.h"
+#include "render/art_frame.h"
+#include "render/png.h"
+#include "tools/builders/demo_pictures.h"
 
 namespace lumen::test {
 namespace {
@@ -150,6 +155,30 @@ TEST_F(ArtSetFlow, DownloadedCheckedAndUpdatedSilentlyWhenUnchanged) {
   setVersion(7);
   ASSERT_TRUE(offer(later));
   EXPECT_EQ(later.asked.size(), 1u);
+}
+
+// The demo picture set, offered by the service as a set of its pictures,
+// comes through whole: every file a name the set may carry, checked, put in
+// place and found again by the reader; among them a picture for every
+// replacement slot, a ball for each table and the letters.
+TEST_F(ArtSetFlow, TheDemoSetIsFetchedWhole) {
+  std::filesystem::remove_all(pictures);
+  writeDemoPictures(pictures);
+  setVersion(4);
+  ScriptedScreens screens;
+  screens.answers = {true};
+  ASSERT_TRUE(offer(screens));
+  ASSERT_EQ(folder, art() / "4");
+  const auto installed = readInstalledSet(user.path());
+  ASSERT_TRUE(installed);
+  std::set<std::string> names;
+  for (const ArtFile& file : installed->set.files) {
+    names.insert(file.name);
+    EXPECT_EQ(readBytes(art() / "4" / file.name), readBytes(pictures / file.name)) << file.name;
+    EXPECT_TRUE(readPng(art() / "4" / file.name).valid) << file.name;
+  }
+  for (int id = 1; id < pictureSlots; ++id) EXPECT_EQ(names.count(std::string(pictureName(id)) + ".png"), 1u) << id;
+  for (const char* name : {"ball1.png", "ball2.png", "ball3.png", "ball4.png", "font.png"}) EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 TEST_F(ArtSetFlow, AWrongPictureLeavesTheOldSet) {

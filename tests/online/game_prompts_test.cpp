@@ -9,6 +9,7 @@
 #include "online_fixtures.h"
 #include "support/x_session.h"
 #include "tools/builders/demo_folder.h"
+#include "tools/builders/demo_pictures.h"
 #include "tools/builders/prompt_font.h"
 
 namespace lumen::test {
@@ -116,7 +117,7 @@ TEST_F(GamePrompts, EscapeStopsTheGameFilesFetch) {
 }
 
 TEST_F(GamePrompts, TheHdFolderLettersAskAndNoEndsTheGame) {
-  writeDemoFolder(home.path() / "demo");
+  writeDemoPictures(home.path() / "demo" / "hd");
   LocalService service({}, store, verifier);
   RunningProgram game(command(service.base(), "--hd-dir " + shellQuote((home.path() / "demo" / "hd").string())));
   const ScreenPicture question = answerQuestion(game, "n");

@@ -12,7 +12,6 @@
 #include "tools/builders/demo_music.h"
 #include "tools/builders/demo_quiz_night.h"
 #include "tools/builders/demo_turbo_jam.h"
-#include "tools/builders/prompt_font.h"
 
 namespace lumen::test {
 
@@ -44,8 +43,6 @@ void writeDemoFolder(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / name;
     if (!writeFileAtomically(path, demoFile(name))) throw std::runtime_error("cannot write " + pathText(path));
   }
-  // The demo picture set (given with --hd-dir) has letters of its own.
-  writePromptFont(folder / "hd" / "font.png", PromptFontStyle::demo);
 }
 
 }  // namespace lumen::test

@@ -17,9 +17,8 @@ std::vector<std::uint8_t> demoTable(int table);
 // another name.
 std::vector<std::uint8_t> demoFile(std::string_view name);
 
-// Writes the eleven files into `folder` (made if needed), and the demo
-// picture set's letters into `folder`/hd, replacing what is there; the same
-// bytes every time. Throws std::runtime_error naming the
+// Writes the eleven files into `folder` (made if needed), replacing what is
+// there; the same bytes every time. Throws std::runtime_error naming the
 // file that could not be written.
 void writeDemoFolder(const std::filesystem::path& folder);
 

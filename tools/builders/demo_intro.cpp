@@ -4,10 +4,12 @@
 #include <array>
 #include <stdexcept>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.h"
+#include "tools/builders/demo_table_look.h"
 #include "tools/builders/iff_builder.h"
 #include "tools/builders/menu_canvas.h"
 
@@ -137,22 +139,39 @@ class ImageLayout {
 
 void putWord(Bytes& file, std::uint16_t offset, std::uint16_t value) { putLe16(&file[dataAt(offset)], value); }
 
+using Rgb = std::array<std::uint8_t, 3>;
+// The indices a chooser picture gives colours of its own.
+constexpr std::array<std::uint8_t, 6> ownIndices{8, 9, 10, 11, 13, 15};
+using OwnColours = std::array<Rgb, ownIndices.size()>;
+
 // Colours 0-7 are the chooser's own in every table picture (0 black, 1, 12
 // and 14 the letters, 2 the text box's paper, 3-5 the panel, 6 gold, 7
-// white); 8-11, 13 and 15 are the table's own hue.
-Bytes chooserColours(int hue) {
-  const double tint[3] = {0.5 + 0.5 * std::cos(hue * 1.7), 0.5 + 0.5 * std::cos(hue * 1.7 + 2.1),
-                          0.5 + 0.5 * std::cos(hue * 1.7 + 4.2)};
+// white); 8-11, 13 and 15 are the picture's own.
+Bytes chooserColours(const OwnColours& own) {
   Bytes map{0,   0,   0,   208, 208, 248, 240, 232, 180, 30,  40,  90,  60,  80, 150, 120, 150, 220,
             232, 184, 60,  224, 224, 232};
-  for (const double shade : {0.25, 0.45, 0.7, 0.95}) {
-    for (double t : tint) map.push_back(static_cast<std::uint8_t>(std::lround(40 + 200 * shade * t)));
-  }
-  for (int c : {148, 148, 180}) map.push_back(static_cast<std::uint8_t>(c));  // 12
-  for (double t : tint) map.push_back(static_cast<std::uint8_t>(std::lround(255 * t)));  // 13
-  for (int c : {68, 68, 100}) map.push_back(static_cast<std::uint8_t>(c));  // 14
-  for (double t : tint) map.push_back(static_cast<std::uint8_t>(std::lround(120 + 120 * t)));  // 15
+  map.resize(48, 0);
+  const auto put = [&map](std::size_t index, const Rgb& rgb) {
+    std::copy(rgb.begin(), rgb.end(), map.begin() + static_cast<std::ptrdiff_t>(3 * index));
+  };
+  put(12, {148, 148, 180});
+  put(14, {68, 68, 100});
+  for (std::size_t k = 0; k < own.size(); ++k) put(ownIndices[k], own[k]);
   return map;
+}
+
+// The left panel's, the page letters' and the titles' own colours: four
+// shades of one hue, its full colour and a light one.
+Bytes chooserColours() {
+  const double tint[3] = {1.0, 0.5 + 0.5 * std::cos(2.1), 0.5 + 0.5 * std::cos(4.2)};
+  OwnColours own{};
+  const auto shade = [&](double base, double scale) {
+    Rgb rgb{};
+    for (std::size_t c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>(std::lround(base + scale * tint[c]));
+    return rgb;
+  };
+  own = {shade(40, 50), shade(40, 90), shade(40, 140), shade(40, 190), shade(0, 255), shade(120, 120)};
+  return chooserColours(own);
 }
 
 void shadowedText(MenuCanvas& canvas, int x, int y, std::string_view text, int sx, int sy, std::uint8_t colour,
@@ -178,7 +197,7 @@ Bytes leftPanel() {
   canvas.text(16, 192, "1-4 PLAY", 2, 2, 7);
   canvas.text(16, 206, "5 OPTIONS", 2, 2, 7);
   canvas.text(16, 220, "ESC QUIT", 2, 2, 7);
-  return planarPicture(640, 240, canvas.pixels(), chooserColours(0));
+  return planarPicture(640, 240, canvas.pixels(), chooserColours());
 }
 
 // The page letters, 24 pixels a cell, in two bands of 14 rows.
@@ -193,7 +212,7 @@ Bytes pageLetters(std::uint8_t body, std::uint8_t shadow) {
       canvas.text(24 * static_cast<int>(i), 14 * band, letters.substr(i, 1), 3, 2, body);
     }
   }
-  return planarPicture(640, 28, canvas.pixels(), chooserColours(0));
+  return planarPicture(640, 28, canvas.pixels(), chooserColours());
 }
 
 // The glyph table: the plane offset of each letter's cell (first set).
@@ -210,26 +229,128 @@ void putGlyphTable(Bytes& file) {
 
 constexpr std::array<std::string_view, 4> tableNames{"CARNIVAL", "TURBO JAM", "QUIZ NIGHT", "GRAVEYARD"};
 
-// A table's lane picture: 440 of its 640 pixels show, 95 rows.
-Bytes tablePicture(int table) {
-  MenuCanvas canvas(640, 95);
+// A table's lane panel: 440 of its 640 pixels show, 95 rows; its name on
+// the left, a miniature of its playfield on the right.
+struct TablePanel {
+  MenuCanvas canvas{640, 95};
+  Bytes colours;
+  std::vector<Rgb> miniature;  // panelMiniatureWidth x panelMiniatureHeight
+};
+
+// The table's picture shrunk to width x height: each pixel the mean colour
+// of the table pixels it covers.
+std::vector<Rgb> shrink(const DemoTableLook& look, int width, int height) {
+  std::vector<Rgb> out;
+  out.reserve(static_cast<std::size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    const int top = y * DemoTableLook::height / height, bottom = (y + 1) * DemoTableLook::height / height;
+    for (int x = 0; x < width; ++x) {
+      const int left = x * DemoTableLook::width / width, right = (x + 1) * DemoTableLook::width / width;
+      std::array<int, 3> sum{};
+      for (int ty = top; ty < bottom; ++ty) {
+        for (int tx = left; tx < right; ++tx) {
+          const std::uint8_t* rgb = paletteColour(look.unlit, look.picture[static_cast<std::size_t>(ty * DemoTableLook::width + tx)]);
+          for (std::size_t c = 0; c < 3; ++c) sum[c] += rgb[c];
+        }
+      }
+      const int count = (bottom - top) * (right - left);
+      out.push_back({static_cast<std::uint8_t>(sum[0] / count), static_cast<std::uint8_t>(sum[1] / count),
+                     static_cast<std::uint8_t>(sum[2] / count)});
+    }
+  }
+  return out;
+}
+
+// The colours that stand for `pixels` best: the pixels split at the median
+// of their widest component, the widest group first, until there are as
+// many groups as colours; each group's mean, darkest first.
+OwnColours commonColours(std::vector<Rgb> pixels) {
+  using Group = std::pair<std::size_t, std::size_t>;  // a range of `pixels`
+  const auto widest = [&](const Group& g) {
+    std::pair<int, std::size_t> best{-1, 0};
+    for (std::size_t c = 0; c < 3; ++c) {
+      const auto [low, high] = std::minmax_element(pixels.begin() + static_cast<std::ptrdiff_t>(g.first),
+                                                   pixels.begin() + static_cast<std::ptrdiff_t>(g.second),
+                                                   [c](const Rgb& a, const Rgb& b) { return a[c] < b[c]; });
+      best = std::max(best, {(*high)[c] - (*low)[c], c});
+    }
+    return best;
+  };
+  std::vector<Group> groups{{0, pixels.size()}};
+  while (groups.size() < ownIndices.size()) {
+    const auto split = std::max_element(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+      return widest(a).first < widest(b).first;
+    });
+    const std::pair<int, std::size_t> spread = widest(*split);
+    if (spread.first <= 0) break;
+    const std::size_t c = spread.second;
+    const Group g = *split;
+    const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(g.first);
+    const auto middle = first + static_cast<std::ptrdiff_t>((g.second - g.first) / 2);
+    std::nth_element(first, middle, pixels.begin() + static_cast<std::ptrdiff_t>(g.second),
+                     [c](const Rgb& a, const Rgb& b) { return a[c] < b[c]; });
+    *split = {g.first, static_cast<std::size_t>(middle - pixels.begin())};
+    groups.push_back({static_cast<std::size_t>(middle - pixels.begin()), g.second});
+  }
+  std::vector<Rgb> means;
+  for (const Group& g : groups) {
+    std::array<std::size_t, 3> sum{};
+    for (std::size_t i = g.first; i < g.second; ++i) {
+      for (std::size_t c = 0; c < 3; ++c) sum[c] += pixels[i][c];
+    }
+    const std::size_t count = std::max<std::size_t>(1, g.second - g.first);
+    means.push_back({static_cast<std::uint8_t>(sum[0] / count), static_cast<std::uint8_t>(sum[1] / count),
+                     static_cast<std::uint8_t>(sum[2] / count)});
+  }
+  std::sort(means.begin(), means.end(), [](const Rgb& a, const Rgb& b) { return a[0] + a[1] + a[2] < b[0] + b[1] + b[2]; });
+  OwnColours own{};
+  for (std::size_t k = 0; k < own.size(); ++k) own[k] = means[std::min(k, means.size() - 1)];
+  return own;
+}
+
+// The index of `colours` (16 entries) nearest to `rgb`, among those the
+// chooser does not change while it shows the tables.
+std::uint8_t nearestColour(const Bytes& colours, const Rgb& rgb) {
+  constexpr std::uint8_t usable[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15};
+  std::uint8_t best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (const std::uint8_t index : usable) {
+    int distance = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int d = colours[3 * index + c] - rgb[c];
+      distance += d * d;
+    }
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+TablePanel tablePanel(const DemoTableLook& look, int table) {
+  TablePanel panel;
+  panel.miniature = shrink(look, panelMiniatureWidth, panelMiniatureHeight);
+  panel.colours = chooserColours(commonColours(panel.miniature));
+  MenuCanvas& canvas = panel.canvas;
   canvas.rect(0, 0, 440, 95, 6);
-  canvas.rect(3, 3, 434, 89, 8);
-  canvas.rect(300, 3, 137, 89, 9);
+  canvas.rect(3, 3, 434, 89, ownIndices[0]);
+  canvas.rect(panelMiniatureX - 3, 3, 1, 89, 6);
   shadowedText(canvas, 20, 14, tableNames[static_cast<std::size_t>(table)], 4, 5, 7, 0, 3);
-  canvas.text(20, 66, "TABLE " + std::to_string(table + 1), 2, 2, 15);
-  canvas.disc(340, 30, 16, 10);
-  canvas.disc(395, 52, 14, 11);
-  canvas.disc(345, 72, 10, 13);
-  canvas.disc(340, 30, 7, 7);
-  canvas.disc(395, 52, 6, 7);
-  return planarPicture(640, 95, canvas.pixels(), chooserColours(table + 1));
+  canvas.text(20, 66, "TABLE " + std::to_string(table + 1), 2, 2, 6);
+  for (int y = 0; y < panelMiniatureHeight; ++y) {
+    for (int x = 0; x < panelMiniatureWidth; ++x) {
+      canvas.set(panelMiniatureX + x, panelMiniatureY + y,
+                 nearestColour(panel.colours, panel.miniature[static_cast<std::size_t>(y * panelMiniatureWidth + x)]));
+    }
+  }
+  return panel;
 }
 
 Bytes highScoreTitle() {
   MenuCanvas canvas(400, 40);
   shadowedText(canvas, 101, 6, "HIGH SCORES", 3, 4, 6, 3, 2);
-  return planarPicture(400, 40, canvas.pixels(), chooserColours(0));
+  return planarPicture(400, 40, canvas.pixels(), chooserColours());
 }
 
 // The last slide, shown 640 x 480 in 16 colours from row 150.
@@ -340,6 +461,27 @@ void putLaneRows(Bytes& file) {
 
 }  // namespace
 
+Bytes tablePanelPicture(const DemoTableLook& look, int table, int scale) {
+  const TablePanel panel = tablePanel(look, table);
+  const std::vector<Rgb> fine = shrink(look, panelMiniatureWidth * scale, panelMiniatureHeight * scale);
+  const int width = 440 * scale, height = 95 * scale;
+  Bytes rgb(static_cast<std::size_t>(width * height * 3));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int px = x / scale, py = y / scale;
+      const bool inMiniature = px >= panelMiniatureX && px < panelMiniatureX + panelMiniatureWidth && py >= panelMiniatureY &&
+                               py < panelMiniatureY + panelMiniatureHeight;
+      const std::uint8_t* colour =
+          inMiniature ? fine[static_cast<std::size_t>((y - panelMiniatureY * scale) * panelMiniatureWidth * scale + x -
+                                                      panelMiniatureX * scale)]
+                            .data()
+                      : &panel.colours[3 * std::size_t{panel.canvas.pixels()[static_cast<std::size_t>(py * 640 + px)]}];
+      std::copy(colour, colour + 3, rgb.begin() + 3 * (static_cast<std::ptrdiff_t>(y) * width + x));
+    }
+  }
+  return rgb;
+}
+
 std::vector<std::uint8_t> demoIntro() {
   Bytes file(introShortestFile, 0);
   ImageLayout layout(file);
@@ -364,8 +506,11 @@ std::vector<std::uint8_t> demoIntro() {
 
   // The chooser's seven pictures: the panel, two sets of page letters and
   // the four tables, each from its first row of the planes.
-  const Bytes chooser[7] = {leftPanel(), pageLetters(1, 14), pageLetters(12, 14), tablePicture(0),
-                            tablePicture(1),  tablePicture(2),  tablePicture(3)};
+  Bytes chooser[7] = {leftPanel(), pageLetters(1, 14), pageLetters(12, 14)};
+  for (int table = 0; table < 4; ++table) {
+    const TablePanel panel = tablePanel(demoTableLook(table + 1), table);
+    chooser[3 + table] = planarPicture(640, 95, panel.canvas.pixels(), panel.colours);
+  }
   constexpr std::uint16_t firstRows[7] = {0, 240, 268, 297, 391, 486, 581};
   for (std::uint16_t i = 0; i < 7; ++i) {
     putWord(file, static_cast<std::uint16_t>(0x589E + 2 * i), layout.placeFrom(free, chooser[i], "chooser picture " + std::to_string(i)));

@@ -3,49 +3,47 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "base/files.h"
-#include "physics/table_layout.h"
 #include "render/art_frame.h"
-#include "render/palette_frame.h"
 #include "render/png.h"
-#include "tools/builders/demo_playfield.h"
-#include "tools/builders/demo_folder.h"
+#include "tools/builders/demo_intro.h"
+#include "tools/builders/demo_table_look.h"
+#include "tools/builders/prompt_font.h"
 
 namespace lumen::test {
 
 namespace {
 constexpr int scale = 2;
-// The lamps' colours in the demo table's picture.
-constexpr int firstLamp = 101, lastLamp = 156;
 
-std::array<std::uint8_t, 3> colourOf(const TableLayout& layout, std::uint8_t index, bool lampsLit) {
-  std::array<std::uint8_t, 3> rgb{};
-  if (index < layout.palette.size()) {
-    // A stored colour as the game shows it: cut to six bits and widened again.
-    for (std::size_t c = 0; c < 3; ++c) rgb[c] = widenVgaComponent(layout.palette[index][c] >> 2);
-  }
-  if (lampsLit && index >= firstLamp && index <= lastLamp) {
-    for (std::uint8_t& c : rgb) c = static_cast<std::uint8_t>(std::min(255, 2 * c + 72));
-  }
-  return rgb;
+// RGB pixels, or RGBA with `alpha`, top row first.
+void writeRgb(const std::filesystem::path& path, std::span<const std::uint8_t> pixels, int width, int height, bool alpha = false) {
+  const bool written = alpha ? writePngRgba(path, pixels, width, height) : writePng(path, pixels, width, height, false);
+  if (!written) throw std::runtime_error("cannot write " + pathText(path));
 }
 
-// `pixels` (width x height colour indices) at `scale` times the size.
-void writeScaled(const std::filesystem::path& path, const TableLayout& layout, std::span<const std::uint8_t> pixels,
-                 int width, int height, bool lampsLit) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * scale * height * scale * 3));
+// `pixels` (width x height colour indices) through `palette`, at `scale`
+// times the size; with `clearIndex`, pixels of that index are transparent.
+void writeScaled(const std::filesystem::path& path, const Palette& palette, std::span<const std::uint8_t> pixels,
+                 int width, int height, std::optional<std::uint8_t> clearIndex = std::nullopt) {
+  const std::size_t channels = clearIndex ? 4 : 3;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width * scale * height * scale) * channels);
   for (int y = 0; y < height * scale; ++y) {
     for (int x = 0; x < width * scale; ++x) {
-      const auto colour = colourOf(layout, pixels[static_cast<std::size_t>((y / scale) * width + x / scale)], lampsLit);
-      std::copy(colour.begin(), colour.end(), rgb.begin() + 3 * (static_cast<std::ptrdiff_t>(y) * width * scale + x));
+      const std::uint8_t index = pixels[static_cast<std::size_t>((y / scale) * width + x / scale)];
+      std::uint8_t* pixel = &out[channels * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width * scale) + static_cast<std::size_t>(x))];
+      std::copy_n(paletteColour(palette, index), 3, pixel);
+      if (clearIndex) pixel[3] = index == *clearIndex ? 0 : 255;
     }
   }
-  if (!writePng(path, rgb, width * scale, height * scale, false)) throw std::runtime_error("cannot write " + pathText(path));
+  writeRgb(path, out, width * scale, height * scale, clearIndex.has_value());
 }
+
 // A menu picture of the project's own: a smooth diagonal blend between two
 // colours under rings of light, periodic down the picture every `period`
 // rows (0: not), so that the pictures read as high resolution at a glance.
@@ -69,31 +67,34 @@ void writeMenuPicture(const std::filesystem::path& path, int width, int height, 
       for (std::size_t c = 0; c < 3; ++c) pixel[c] = channel(static_cast<int>(from[c] + (to[c] - from[c]) * t), light);
     }
   }
-  if (!writePng(path, rgb, width, height, false)) throw std::runtime_error("cannot write " + pathText(path));
+  writeRgb(path, rgb, width, height);
 }
 }  // namespace
 
 void writeDemoPictures(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const TableLayout layout = readTableLayout(demoTable(1), "TABLE1.PRG", 0);
-  for (const bool lit : {false, true}) {
-    writeScaled(folder / (lit ? "playfield1_on.png" : "playfield1_off.png"), layout, layout.picture,
-                TableLayout::pictureWidth, TableLayout::pictureHeight, lit);
+  for (int table = 1; table <= 4; ++table) {
+    const DemoTableLook look = demoTableLook(table);
+    const std::string number = std::to_string(table);
+    writeScaled(folder / ("playfield" + number + "_off.png"), look.unlit, look.floor, DemoTableLook::width, DemoTableLook::height);
+    writeScaled(folder / ("playfield" + number + "_on.png"), look.lit, look.floor, DemoTableLook::width, DemoTableLook::height);
+    writeScaled(folder / ("ball" + number + ".png"), look.unlit, look.ball, look.ballSide, look.ballSide, std::uint8_t{0});
+    writeRgb(folder / ("table" + number + ".png"), tablePanelPicture(look, table - 1, scale), 440 * scale, 95 * scale);
+    // One plunger serves every table: the first one's.
+    if (table == 1) writeScaled(folder / "plunger.png", look.unlit, look.plunger, look.plungerWidth, look.plungerHeight);
   }
-  const auto plunger = layout.image.image().subspan(std::size_t{0x82E2} * 16, demoPlungerWidth * demoPlungerRows);
-  writeScaled(folder / "plunger.png", layout, plunger, demoPlungerWidth, demoPlungerRows, false);
-  // The menu's pictures, at twice the menu's resolution.
+  // The menu's other pictures, at twice the menu's resolution.
   struct MenuPicture {
     int id, width, height, period;
   };
-  constexpr MenuPicture menuPictures[] = {{1, 640, 480, 0},   {2, 640, 480, 0},  {3, 640, 480, 0},  {4, 640, 480, 0},
-                                          {5, 640, 480, 0},   {6, 260, 480, 0},  {7, 880, 190, 0},  {8, 880, 190, 0},
-                                          {9, 880, 190, 0},   {10, 880, 190, 0}, {11, 800, 80, 0},  {21, 260, 64, 64}};
+  constexpr MenuPicture menuPictures[] = {{1, 640, 480, 0}, {2, 640, 480, 0}, {3, 640, 480, 0}, {4, 640, 480, 0},
+                                          {5, 640, 480, 0}, {6, 260, 480, 0}, {11, 800, 80, 0}, {21, 260, 64, 64}};
   for (const MenuPicture& picture : menuPictures) {
     writeMenuPicture(folder / (std::string(pictureName(picture.id)) + ".png"), picture.width, picture.height, picture.id,
                      picture.period);
   }
+  writePromptFont(folder / "font.png", PromptFontStyle::demo);
 }
 
 }  // namespace lumen::test
