@@ -1,6 +1,7 @@
 #include "menu/intro_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/data_error.h"
 #include "engine/scan_codes.h"
@@ -255,7 +256,7 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
 
 void IntroScreen::clearPlanes() {
   for (Bytes& plane : planes_) std::fill(plane.begin(), plane.end(), 0);
-  std::fill(art_.begin(), art_.end(), 0);
+  std::memset(art_.data(), 0, art_.size() * sizeof(art_[0]));
 }
 
 void IntroScreen::clearArt(std::uint32_t offset, std::uint8_t bits) {
@@ -275,11 +276,18 @@ void IntroScreen::blankRows(int rows, int count, std::uint32_t at) {
   for (int r = 0; r < rows; ++r) blank(count, at + 80u * static_cast<std::uint32_t>(r));
 }
 
+// Byte by byte from the first on, as the game copied: a copy a little ahead
+// of its source repeats what it copied. Taken a run at a time that wraps
+// neither offset and reads no byte the run writes.
 void IntroScreen::copyWithArt(int count, std::uint32_t from, std::uint32_t to) {
-  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
+  const auto total = static_cast<std::uint32_t>(std::max(count, 0));
+  for (std::uint32_t i = 0; i < total;) {
     const std::uint32_t s = (from + i) & 0xFFFF, d = (to + i) & 0xFFFF;
-    for (int p = 0; p < 4; ++p) planeByte(p, d) = planeByte(p, s);
-    std::copy_n(art_.begin() + (s << 3), 8, art_.begin() + (d << 3));
+    std::uint32_t run = std::min({total - i, 0x10000 - s, 0x10000 - d});
+    if (d > s && d - s < run) run = d - s;
+    for (Bytes& plane : planes_) std::copy_n(plane.begin() + s, run, plane.begin() + d);
+    std::copy_n(art_.begin() + (s << 3), 8 * run, art_.begin() + (d << 3));
+    i += run;
   }
 }
 
@@ -414,10 +422,14 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const
     const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(doubled ? y / 2 : y);
     const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
     std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
-    for (int x = 0; x < std::min(frame.width(), visibleWidth_); ++x) {
-      const std::uint32_t at = row + static_cast<std::uint32_t>(x / 8);
-      line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)) + bank);
-      if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
+    const int width = std::min(frame.width(), visibleWidth_);
+    for (int column = 0; 8 * column < width; ++column) {
+      const std::uint32_t at = row + static_cast<std::uint32_t>(column);
+      const std::array<std::uint8_t, 8> colours = planeColours(at);
+      for (int x = 8 * column; x < std::min(width, 8 * column + 8); ++x) {
+        line[x] = static_cast<std::uint8_t>(colours[static_cast<std::size_t>(x & 7)] + bank);
+        if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
+      }
     }
     if (!fifthSlide) continue;
     for (int x = 0; x < std::min(frame.width(), 640); ++x) {
@@ -433,6 +445,15 @@ int IntroScreen::planeColour(std::uint32_t at, int bit) const {
   int colour = 0;
   for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at & 0xFFFF] >> bit & 1) << p;
   return colour;
+}
+
+std::array<std::uint8_t, 8> IntroScreen::planeColours(std::uint32_t at) const {
+  std::array<std::uint8_t, 8> colours{};
+  for (int p = 0; p < 4; ++p) {
+    const std::uint8_t bits = planes_[static_cast<std::size_t>(p)][at & 0xFFFF];
+    for (int k = 0; k < 8; ++k) colours[static_cast<std::size_t>(k)] |= static_cast<std::uint8_t>((bits >> (7 - k) & 1) << p);
+  }
+  return colours;
 }
 
 // The four table lanes one above the other, each in its own 16 colours and
