@@ -241,12 +241,16 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
   const int columns = std::min(width / 8 * 8, 640);
   const int rows = std::min(height, 820);
   for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < columns; ++j) {
-      const std::uint32_t at = (80u * static_cast<std::uint32_t>(firstRow + i) + static_cast<std::uint32_t>(j / 8)) & 0xFFFF;
-      art_[(at << 3) | static_cast<std::uint32_t>(j & 7)] =
-          j < replacementWidth ? (static_cast<std::uint32_t>(identifier) * 1024 + static_cast<std::uint32_t>(j)) * 1024 +
-                                     static_cast<std::uint32_t>(i)
-                               : 0;
+    // Whole plane bytes, eight entries each.
+    for (int column = 0; column < columns / 8; ++column) {
+      const std::uint32_t at = (80u * static_cast<std::uint32_t>(firstRow + i) + static_cast<std::uint32_t>(column)) & 0xFFFF;
+      std::uint32_t* entries = &art_[std::size_t{at} << 3];
+      for (int k = 0; k < 8; ++k) {
+        const int j = 8 * column + k;
+        entries[k] = j < replacementWidth ? (static_cast<std::uint32_t>(identifier) * 1024 + static_cast<std::uint32_t>(j)) * 1024 +
+                                                static_cast<std::uint32_t>(i)
+                                          : 0;
+      }
     }
   }
   return map;
