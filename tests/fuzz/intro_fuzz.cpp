@@ -5,11 +5,11 @@
 // Input: the start value (first byte: modulo 5, -1 to 3; bit 7 paints the
 // tall 640 x 960 frame instead of 640 x 480), then records {kind, three
 // offset bytes, length, bytes}. A record of odd kind presses key code
-// `offset byte 0` at step `offset bytes 1-2` modulo 600 (no bytes follow);
+// `offset byte 0` at step `offset bytes 1-2` modulo 1200 (no bytes follow);
 // otherwise its bytes patch the image from the 24-bit offset on, wrapping
-// round the image. The menu runs for at most 600 steps (10 s): the intro's
-// slides end by the music's clock unless a key skips them, and the chooser
-// turns its page after 9 s, so keys are the short way on.
+// round the image. The menu runs for at most 1200 steps (20 s): the intro's
+// slides end by the music's clock unless a key skips them, so a key is the
+// short way on.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int maxSteps = 600;
+constexpr int maxSteps = 1200;
 
 // What every input starts from, made once.
 struct Fixture {
