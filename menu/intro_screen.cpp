@@ -472,8 +472,10 @@ void IntroScreen::tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) con
     if (!(k < 2 ? upperLane_ : lowerLane_)[static_cast<std::size_t>(i)]) return;
     const int id = firstTablePanel + k;
     if (art != nullptr) art->use(id, 440, 95);
+    std::array<std::uint8_t, 8> colours{};
     for (int x = 160; x < std::min(600, visibleWidth_); ++x) {
-      line[x] = static_cast<std::uint8_t>(64 + 16 * k + planeColour(from + static_cast<std::uint32_t>((x - 160) / 8), 7 - (x & 7)));
+      if ((x & 7) == 0) colours = planeColours(from + static_cast<std::uint32_t>((x - 160) / 8));
+      line[x] = static_cast<std::uint8_t>(64 + 16 * k + colours[static_cast<std::size_t>(x & 7)]);
       if (art == nullptr) continue;
       std::uint16_t* entry = art->at(x, y);
       entry[0] = static_cast<std::uint16_t>(8 * (x - 160));
@@ -562,9 +564,11 @@ void IntroScreen::paintTall(PaletteFrame& frame, ArtFrame* art) const {
       }
     } else if (p >= 120 && p < 360) {
       const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(p - 120);
+      std::array<std::uint8_t, 8> colours{};
       for (int x = 160; x < width; ++x) {
         const std::uint32_t at = row + static_cast<std::uint32_t>(x / 8);
-        line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+        if ((x & 7) == 0) colours = planeColours(at);
+        line[x] = colours[static_cast<std::size_t>(x & 7)];
         if (art != nullptr) putMenuArt(*art, x, y, artAt(at, x), 4 * (y % 2));
       }
     }
