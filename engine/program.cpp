@@ -85,14 +85,42 @@ void Program::setCodeWord(std::uint16_t offset, std::uint16_t value) {
   codeSegment_[static_cast<std::uint16_t>(offset + 1)] = static_cast<std::uint8_t>(value >> 8);
 }
 
-std::uint8_t& Program::farByte(std::uint16_t segmentValue, std::uint16_t offset) {
+std::span<std::uint8_t> Program::storeFrom(std::uint16_t segmentValue, std::uint16_t offset) {
   // The paragraph is counted from the load segment, wrapping at 16 bits like
   // the segment arithmetic of the machine.
   const std::size_t paragraph = static_cast<std::uint16_t>(segmentValue - loadSegment);
   const std::size_t address = (paragraph * 16 + offset) % loadImage_.size();
   const std::size_t dataStart = static_cast<std::size_t>(dataParagraph_) * 16;
-  if (address >= dataStart && address - dataStart < segmentSize) return dataSegment_[address - dataStart];
-  return loadImage_[address];
+  if (address < dataStart) return std::span(loadImage_).subspan(address, dataStart - address);
+  if (address - dataStart < segmentSize) return std::span(dataSegment_).subspan(address - dataStart);
+  return std::span(loadImage_).subspan(address);
+}
+
+std::uint8_t& Program::farByte(std::uint16_t segmentValue, std::uint16_t offset) {
+  return storeFrom(segmentValue, offset).front();
+}
+
+template <class F>
+void Program::forEachFarRun(std::uint16_t segmentValue, std::uint16_t offset, std::size_t count, F f) {
+  for (std::size_t done = 0; done < count;) {
+    const auto at = static_cast<std::uint16_t>(offset + done);
+    const std::span<std::uint8_t> store = storeFrom(segmentValue, at);
+    const std::size_t run = std::min({count - done, store.size(), segmentSize - at});
+    f(store.first(run), done);
+    done += run;
+  }
+}
+
+void Program::readFar(std::uint16_t segmentValue, std::uint16_t offset, std::span<std::uint8_t> bytes) {
+  forEachFarRun(segmentValue, offset, bytes.size(), [&](std::span<std::uint8_t> store, std::size_t done) {
+    std::copy(store.begin(), store.end(), bytes.begin() + static_cast<std::ptrdiff_t>(done));
+  });
+}
+
+void Program::writeFar(std::uint16_t segmentValue, std::uint16_t offset, std::span<const std::uint8_t> bytes) {
+  forEachFarRun(segmentValue, offset, bytes.size(), [&](std::span<std::uint8_t> store, std::size_t done) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), store.size(), store.begin());
+  });
 }
 
 std::uint16_t Program::farWord(std::uint16_t segmentValue, std::uint16_t offset) {

@@ -53,6 +53,11 @@ class Program {
   // lie in the data segment are the live data segment's.
   std::uint8_t& farByte(std::uint16_t segment, std::uint16_t offset);
   std::uint16_t farWord(std::uint16_t segment, std::uint16_t offset);
+  // The bytes from (segment, offset) on, the offset wrapping at 16 bits,
+  // each reached as farByte reaches it; copied a run of one store at a time,
+  // for the pictures and masks the start reads whole.
+  void readFar(std::uint16_t segment, std::uint16_t offset, std::span<std::uint8_t> bytes);
+  void writeFar(std::uint16_t segment, std::uint16_t offset, std::span<const std::uint8_t> bytes);
 
   // Translation of Carnival's offsets for this table; throw DataError when the
   // table has no place for the offset (hasRoutine never throws).
@@ -137,6 +142,13 @@ class Program {
 
  private:
   [[noreturn]] void noPlace(const char* kind, std::uint16_t x) const;
+  // Where far byte (segment, offset) lives, up to the end of its store (the
+  // live data segment, or the image up to the data segment or its end).
+  std::span<std::uint8_t> storeFrom(std::uint16_t segment, std::uint16_t offset);
+  // f(store, done) for each run of `count` far bytes from (segment, offset)
+  // on: `store` holds bytes done to done + store.size() - 1.
+  template <class F>
+  void forEachFarRun(std::uint16_t segment, std::uint16_t offset, std::size_t count, F f);
   const OffsetMaps& maps() const { return maps_ ? *maps_ : OffsetMaps::instance(); }
 
   int tableIndex_;

@@ -1,6 +1,8 @@
 // The table's start: its settings, the pictures and colours it prepares in
 // its own memory, the display planes, the task table and attract mode.
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "base/data_error.h"
 #include "engine/engine.h"
@@ -154,41 +156,43 @@ std::array<std::uint8_t, 6> Engine::startBytesFromSettings(const std::array<std:
 }
 
 // The two cover masks of the levels are widened from rows of 40 bytes to
-// rows of 42, copied forward within their segment.
+// rows of 42, copied forward within their segment. Every row lands below
+// the rows still to be read, so the mask is read whole first.
 void Engine::widenCoverMasks() {
   struct Cover {
     std::uint16_t segment;
     std::uint16_t from;
     std::uint16_t to;
   };
+  constexpr std::size_t rows = 576;
+  std::vector<std::uint8_t> mask(rows * 40);
   for (const Cover& cover : {Cover{seg<0x2F94>(), 0x0580, 0x0100}, Cover{seg<0x358C>(), 0x0480, 0x0000}}) {
-    for (std::uint32_t row = 0; row < 576; ++row) {
-      for (std::uint32_t i = 0; i < 40; ++i) {
-        farByte(cover.segment, static_cast<std::uint16_t>(cover.to + 42 * row + i)) =
-            farByte(cover.segment, static_cast<std::uint16_t>(cover.from + 40 * row + i));
-      }
+    readFar(cover.segment, cover.from, mask);
+    for (std::size_t row = 0; row < rows; ++row) {
+      writeFar(cover.segment, static_cast<std::uint16_t>(cover.to + 42 * row), std::span(mask).subspan(40 * row, 40));
     }
   }
 }
 
 // Each picture strip's colour map ("CMAP") is turned into 6-bit values in
 // place and copied to the palette source CV 4F59; the last strip's stays.
+// The tag is looked for in the strip's first 32 KB; a strip without one has
+// the bytes from offset 32776 on taken for its colours.
 void Engine::loadStripColours() {
-  for (const std::uint16_t strip : {seg<0x5224>(), seg<0x5947>(), seg<0x617B>(), seg<0x6A9C>()}) {
-    std::uint16_t tag = 32768;
-    for (std::uint16_t p = 0; p < 32768; ++p) {
-      if (farByte(strip, p) == 'C' && farByte(strip, static_cast<std::uint16_t>(p + 1)) == 'M' &&
-          farByte(strip, static_cast<std::uint16_t>(p + 2)) == 'A' &&
-          farByte(strip, static_cast<std::uint16_t>(p + 3)) == 'P') {
-        tag = p;
-        break;
-      }
-    }
-    for (std::uint16_t i = 0; i < 768; ++i) {
-      std::uint8_t& colour = farByte(strip, static_cast<std::uint16_t>(tag + 8 + i));
-      colour = static_cast<std::uint8_t>(colour >> 2);
-      codeByte(static_cast<std::uint16_t>(cvAt<0x4F59>() + i)) = colour;
-    }
+  constexpr std::size_t searched = 32768;
+  std::vector<std::uint8_t> strip(searched + 3);
+  std::array<std::uint8_t, 768> colours{};
+  for (const std::uint16_t segment : {seg<0x5224>(), seg<0x5947>(), seg<0x617B>(), seg<0x6A9C>()}) {
+    readFar(segment, 0, strip);
+    const std::size_t found =
+        std::string_view(reinterpret_cast<const char*>(strip.data()), strip.size()).find("CMAP");
+    const auto tag = static_cast<std::uint16_t>(std::min(found, searched));
+    const auto first = static_cast<std::uint16_t>(tag + 8);
+    readFar(segment, first, colours);
+    for (std::uint8_t& colour : colours) colour = static_cast<std::uint8_t>(colour >> 2);
+    writeFar(segment, first, colours);
+    const std::uint16_t palette = cvAt<0x4F59>();
+    for (std::uint16_t i = 0; i < colours.size(); ++i) codeByte(static_cast<std::uint16_t>(palette + i)) = colours[i];
   }
 }
 

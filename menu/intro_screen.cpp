@@ -1,6 +1,7 @@
 #include "menu/intro_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/data_error.h"
 #include "engine/scan_codes.h"
@@ -240,12 +241,16 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
   const int columns = std::min(width / 8 * 8, 640);
   const int rows = std::min(height, 820);
   for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < columns; ++j) {
-      const std::uint32_t at = (80u * static_cast<std::uint32_t>(firstRow + i) + static_cast<std::uint32_t>(j / 8)) & 0xFFFF;
-      art_[(at << 3) | static_cast<std::uint32_t>(j & 7)] =
-          j < replacementWidth ? (static_cast<std::uint32_t>(identifier) * 1024 + static_cast<std::uint32_t>(j)) * 1024 +
-                                     static_cast<std::uint32_t>(i)
-                               : 0;
+    // Whole plane bytes, eight entries each.
+    for (int column = 0; column < columns / 8; ++column) {
+      const std::uint32_t at = (80u * static_cast<std::uint32_t>(firstRow + i) + static_cast<std::uint32_t>(column)) & 0xFFFF;
+      std::uint32_t* entries = &art_[std::size_t{at} << 3];
+      for (int k = 0; k < 8; ++k) {
+        const int j = 8 * column + k;
+        entries[k] = j < replacementWidth ? (static_cast<std::uint32_t>(identifier) * 1024 + static_cast<std::uint32_t>(j)) * 1024 +
+                                                static_cast<std::uint32_t>(i)
+                                          : 0;
+      }
     }
   }
   return map;
@@ -255,7 +260,7 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
 
 void IntroScreen::clearPlanes() {
   for (Bytes& plane : planes_) std::fill(plane.begin(), plane.end(), 0);
-  std::fill(art_.begin(), art_.end(), 0);
+  std::memset(art_.data(), 0, art_.size() * sizeof(art_[0]));
 }
 
 void IntroScreen::clearArt(std::uint32_t offset, std::uint8_t bits) {
@@ -275,11 +280,18 @@ void IntroScreen::blankRows(int rows, int count, std::uint32_t at) {
   for (int r = 0; r < rows; ++r) blank(count, at + 80u * static_cast<std::uint32_t>(r));
 }
 
+// Byte by byte from the first on, as the game copied: a copy a little ahead
+// of its source repeats what it copied. Taken a run at a time that wraps
+// neither offset and reads no byte the run writes.
 void IntroScreen::copyWithArt(int count, std::uint32_t from, std::uint32_t to) {
-  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
+  const auto total = static_cast<std::uint32_t>(std::max(count, 0));
+  for (std::uint32_t i = 0; i < total;) {
     const std::uint32_t s = (from + i) & 0xFFFF, d = (to + i) & 0xFFFF;
-    for (int p = 0; p < 4; ++p) planeByte(p, d) = planeByte(p, s);
-    std::copy_n(art_.begin() + (s << 3), 8, art_.begin() + (d << 3));
+    std::uint32_t run = std::min({total - i, 0x10000 - s, 0x10000 - d});
+    if (d > s && d - s < run) run = d - s;
+    for (Bytes& plane : planes_) std::copy_n(plane.begin() + s, run, plane.begin() + d);
+    std::copy_n(art_.begin() + (s << 3), 8 * run, art_.begin() + (d << 3));
+    i += run;
   }
 }
 
@@ -414,10 +426,14 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const
     const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(doubled ? y / 2 : y);
     const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
     std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
-    for (int x = 0; x < std::min(frame.width(), visibleWidth_); ++x) {
-      const std::uint32_t at = row + static_cast<std::uint32_t>(x / 8);
-      line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)) + bank);
-      if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
+    const int width = std::min(frame.width(), visibleWidth_);
+    for (int column = 0; 8 * column < width; ++column) {
+      const std::uint32_t at = row + static_cast<std::uint32_t>(column);
+      const std::array<std::uint8_t, 8> colours = planeColours(at);
+      for (int x = 8 * column; x < std::min(width, 8 * column + 8); ++x) {
+        line[x] = static_cast<std::uint8_t>(colours[static_cast<std::size_t>(x & 7)] + bank);
+        if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
+      }
     }
     if (!fifthSlide) continue;
     for (int x = 0; x < std::min(frame.width(), 640); ++x) {
@@ -435,6 +451,15 @@ int IntroScreen::planeColour(std::uint32_t at, int bit) const {
   return colour;
 }
 
+std::array<std::uint8_t, 8> IntroScreen::planeColours(std::uint32_t at) const {
+  std::array<std::uint8_t, 8> colours{};
+  for (int p = 0; p < 4; ++p) {
+    const std::uint8_t bits = planes_[static_cast<std::size_t>(p)][at & 0xFFFF];
+    for (int k = 0; k < 8; ++k) colours[static_cast<std::size_t>(k)] |= static_cast<std::uint8_t>((bits >> (7 - k) & 1) << p);
+  }
+  return colours;
+}
+
 // The four table lanes one above the other, each in its own 16 colours and
 // with its own picture.
 void IntroScreen::tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) const {
@@ -447,8 +472,10 @@ void IntroScreen::tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) con
     if (!(k < 2 ? upperLane_ : lowerLane_)[static_cast<std::size_t>(i)]) return;
     const int id = firstTablePanel + k;
     if (art != nullptr) art->use(id, 440, 95);
+    std::array<std::uint8_t, 8> colours{};
     for (int x = 160; x < std::min(600, visibleWidth_); ++x) {
-      line[x] = static_cast<std::uint8_t>(64 + 16 * k + planeColour(from + static_cast<std::uint32_t>((x - 160) / 8), 7 - (x & 7)));
+      if ((x & 7) == 0) colours = planeColours(from + static_cast<std::uint32_t>((x - 160) / 8));
+      line[x] = static_cast<std::uint8_t>(64 + 16 * k + colours[static_cast<std::size_t>(x & 7)]);
       if (art == nullptr) continue;
       std::uint16_t* entry = art->at(x, y);
       entry[0] = static_cast<std::uint16_t>(8 * (x - 160));
@@ -537,9 +564,11 @@ void IntroScreen::paintTall(PaletteFrame& frame, ArtFrame* art) const {
       }
     } else if (p >= 120 && p < 360) {
       const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(p - 120);
+      std::array<std::uint8_t, 8> colours{};
       for (int x = 160; x < width; ++x) {
         const std::uint32_t at = row + static_cast<std::uint32_t>(x / 8);
-        line[x] = static_cast<std::uint8_t>(planeColour(at, 7 - (x & 7)));
+        if ((x & 7) == 0) colours = planeColours(at);
+        line[x] = colours[static_cast<std::size_t>(x & 7)];
         if (art != nullptr) putMenuArt(*art, x, y, artAt(at, x), 4 * (y % 2));
       }
     }

@@ -140,6 +140,8 @@ class IntroScreen {
   // The chooser spread over a 640 x 960 frame in the tall screen modes.
   void paintTall(PaletteFrame& frame, ArtFrame* art) const;
   int planeColour(std::uint32_t at, int bit) const;
+  // The colours of the eight pixels of plane byte `at`, the leftmost first.
+  std::array<std::uint8_t, 8> planeColours(std::uint32_t at) const;
   std::uint32_t artAt(std::uint32_t at, int x) const { return art_[((at & 0xFFFF) << 3) | static_cast<std::uint32_t>(x & 7)]; }
   void tallLanes(std::uint8_t* line, int p, int y, ArtFrame* art) const;
   void tallHighScores(PaletteFrame& frame, ArtFrame* art) const;

@@ -375,23 +375,21 @@ void TableScreen::fillPlayfield(ArtFrame& art, std::int32_t top) const {
   // The playfield: each pixel's light weight is the number of lit pixels
   // among the nine around it.
   const std::array<bool, 256> lit = litLamps();
-  const auto litAt = [&](std::int32_t x, std::int32_t y) {
-    return lit[lampMap_[static_cast<std::size_t>(y * tableWidth + x)]] ? 1 : 0;
-  };
   std::vector<std::uint8_t> across(static_cast<std::size_t>(tableWidth));
+  const auto pixels = static_cast<std::size_t>(tableWidth);
   for (std::int32_t i = 0; i < viewRows; ++i) {
     const std::int32_t d = top + i;
     if (d < 0 || d >= tableRows) continue;
-    for (std::int32_t x = 0; x < tableWidth; ++x) {
-      int sum = 0;
-      for (std::int32_t y = std::max(0, d - 1); y <= std::min(tableRows - 1, d + 1); ++y) sum += litAt(x, y);
-      across[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(sum);
+    // The lit pixels of each column in the rows around this one, then the
+    // columns around each pixel.
+    std::fill(across.begin(), across.end(), 0);
+    for (std::int32_t y = std::max(0, d - 1); y <= std::min(tableRows - 1, d + 1); ++y) {
+      const std::uint8_t* lamps = &lampMap_[static_cast<std::size_t>(y) * pixels];
+      for (std::size_t x = 0; x < pixels; ++x) across[x] = static_cast<std::uint8_t>(across[x] + lit[lamps[x]]);
     }
-    for (std::int32_t x = 0; x < tableWidth; ++x) {
-      int g = across[static_cast<std::size_t>(x)];
-      if (x > 0) g += across[static_cast<std::size_t>(x - 1)];
-      if (x + 1 < tableWidth) g += across[static_cast<std::size_t>(x + 1)];
-      std::uint16_t* entry = art.at(x, i);
+    std::uint16_t* entry = art.at(0, i);
+    for (std::size_t x = 0; x < pixels; ++x, entry += 4) {
+      const int g = (x > 0 ? across[x - 1] : 0) + across[x] + (x + 1 < pixels ? across[x + 1] : 0);
       entry[0] = static_cast<std::uint16_t>(8 * x);
       entry[1] = static_cast<std::uint16_t>(8 * d);
       entry[2] = static_cast<std::uint16_t>(7 * g * 1024 + firstPlayfieldOff + t);

@@ -316,6 +316,44 @@ TEST_F(DemoScreen, LampsLightThePlayfieldFromThreeQuartersOfTheirColour) {
   }
 }
 
+// With every lamp lit (F7 while paused), each playfield pixel weighs seven
+// for every pixel with a lamp among the nine around it, fewer along the
+// table's edges.
+TEST_F(DemoScreen, EveryPlayfieldPixelWeighsTheLampPixelsAroundIt) {
+  auto table = screen(ScreenMode::full);
+  Flow& flow = table->table();
+  table->step();
+  pauseAGame(*table, flow);
+  table->key(20, true);
+  table->key(20, false);
+  PaletteFrame frame(tableFrameWidth, table->frameHeight());
+  Palette palette{};
+  ArtFrame art;
+  table->render(frame, palette, &art);
+  const Bytes& lamps = table->lampMap();
+  const auto lampAt = [&](int x, int y) {
+    return x >= 0 && x < 320 && y >= 0 && y < 576 && lamps[static_cast<std::size_t>(y * 320 + x)] != 0 ? 1 : 0;
+  };
+  int checked = 0, weighed = 0;
+  for (std::int32_t row = 0; row < table->viewHeight(); ++row) {
+    for (std::int32_t x = 0; x < 320; ++x) {
+      const std::uint16_t* entry = art.at(x, row);
+      if ((entry[2] & 0xFF) != firstPlayfieldOff) continue;  // a flipper
+      const int y = entry[1] / 8;
+      ASSERT_EQ(entry[0], 8 * x);
+      int around = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) around += lampAt(x + dx, y + dy);
+      }
+      ASSERT_EQ(entry[2] >> 10, 7 * around) << x << ", " << y;
+      ++checked;
+      weighed += around > 0 && around < 9 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(checked, 320 * 500);
+  EXPECT_GT(weighed, 1000);  // lamp edges, not only whole lamps and dark
+}
+
 // A routine that fails freezes the screen, which then counts as ended; keys
 // are ignored from then on.
 TEST_F(DemoScreen, AFailingRoutineFreezesTheScreen) {

@@ -308,8 +308,10 @@ class StartTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) b.farByte(0x6A9C, 100 + i, static_cast<std::uint8_t>(tag[i]));
     for (int i = 0; i < 768; ++i) b.farByte(0x6A9C, 108 + i, static_cast<std::uint8_t>(4 * (i % 64)));
     b.farByte(0x6A9C, 108, 0xFC);
-    // A cover mask row and a colour list to dim.
-    b.farByte(0x2F94, 0x0580 + 40, 0xAB);
+    // A strip without a colour map: the bytes after its first 32 KB are taken.
+    b.farByte(0x5224, 32776, 0x80).farByte(0x5224, 32776 + 767, 0x40);
+    // Cover mask rows and a colour list to dim.
+    b.farByte(0x2F94, 0x0580 + 40, 0xAB).farByte(0x358C, 0x0480 + 40 * 575 + 39, 0xCD);
     b.dataBytes(0x1079, {1, 2, 100, 200, 50, 10, 20, 30, 0});
     // A timed lamp whose off- and on-times are durations.
     b.dataWord(0x0F41, 0).dataWord(0x0F43, 5).dataWord(0x0F45, 10).dataWord(0x0F47, 20).dataWord(0x0F4B, 0xFFFF);
@@ -337,6 +339,9 @@ TEST_F(StartTest, StartPreparesTheTableAndEntersAttractMode) {
   EXPECT_EQ(t->palette()[0], 63);
   EXPECT_EQ(t->palette()[1], 1);
   EXPECT_EQ(t->farByte(0x0810 + 0x2F94, 0x0100 + 42), 0xAB);
+  EXPECT_EQ(t->farByte(0x0810 + 0x358C, 42 * 575 + 39), 0xCD);
+  EXPECT_EQ(t->farByte(0x0810 + 0x5224, 32776), 0x20);
+  EXPECT_EQ(t->farByte(0x0810 + 0x5224, 32776 + 767), 0x10);
   EXPECT_EQ(t->dataByte(0x5000), 9);
   EXPECT_EQ(t->dataByte(0x5000 + 48 + 14), 'Z');
   EXPECT_EQ(t->dataByte(0x107A), 6);

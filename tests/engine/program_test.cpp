@@ -83,6 +83,37 @@ TEST(ProgramTest, FarBytesReachTheLiveDataSegmentAndTheImage) {
             &program.loadImage()[0]);
 }
 
+TEST(ProgramTest, RunsOfFarBytesReachWhatFarByteReaches) {
+  Program program(TableBuilder(0).build(), 0);
+  // The image's copy of the data segment differs from the live one.
+  for (std::size_t i = 0; i < program.loadImage().size(); ++i) program.loadImage()[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t i = 0; i < 65536; ++i) program.dataSegment()[i] = static_cast<std::uint8_t>(i * 3 + 1);
+  const std::uint16_t imageEnd = static_cast<std::uint16_t>(0x0810 + program.loadImage().size() / 16 - 1);
+  struct Run {
+    const char* crossing;
+    std::uint16_t segment, offset;
+    std::size_t count;
+  };
+  for (const Run& run : {Run{"into the data segment", 0x0810 + 0x19B0, 0x40, 0x30},
+                         Run{"out of the data segment", 0x0810 + 0x29B0, 0x40, 0x30},
+                         Run{"the offset's wrap", 0x0810 + 0x0100, 0xFFF0, 0x20},
+                         Run{"the image's end", imageEnd, 0x08, 0x10},
+                         Run{"a whole segment and more", 0x0810 + 0x1000, 0x0100, 0x10010}}) {
+    std::vector<std::uint8_t> bytes(run.count);
+    program.readFar(run.segment, run.offset, bytes);
+    std::vector<std::uint8_t> expected;
+    for (std::size_t i = 0; i < run.count; ++i) {
+      expected.push_back(program.farByte(run.segment, static_cast<std::uint16_t>(run.offset + i)));
+    }
+    EXPECT_EQ(bytes, expected) << run.crossing;
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(~b);
+    program.writeFar(run.segment, run.offset, bytes);
+    for (std::size_t i = 0; i < run.count; ++i) {
+      ASSERT_EQ(program.farByte(run.segment, static_cast<std::uint16_t>(run.offset + i)), bytes[i]) << run.crossing << " " << i;
+    }
+  }
+}
+
 TEST(ProgramTest, WordsWrapAtTheEndOfASegment) {
   Program program(TableBuilder(0).build(), 0);
   program.setDataWord(0xFFFF, 0xBEEF);

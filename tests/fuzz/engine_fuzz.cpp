@@ -2,6 +2,10 @@
 // bytes, started and run for 300 frames with fuzzed keys, the later parts of
 // the table runtime stood in for. Damaged data may end the table with a
 // DataError; nothing may crash, hang or write outside the segments.
+//
+// The engine is made once: its making reads only the masks, which lie
+// outside both segments. Each input puts it back as it stood before its
+// start, patches the live segments and starts it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,22 +18,25 @@
 
 namespace {
 
-const std::vector<std::uint8_t>& baseProgram() {
-  static const std::vector<std::uint8_t> program = lumen::test::carnivalForFrames().build();
-  return program;
-}
+struct Fixture {
+  lumen::test::TableUnderTest table{lumen::test::carnivalForFrames().build()};
+  lumen::Engine::State unstarted;
+  Fixture() { table->saveState(unstarted); }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Fixture fixture;
+  lumen::test::TableUnderTest& table = fixture.table;
+  table->restoreState(fixture.unstarted);
+  table.log.calls.clear();
   // Patches: {flags, offset low, offset high, length, bytes}; flag bit 0
   // chooses the code segment, bit 1 a key instead of a patch.
-  std::vector<std::uint8_t>& program = lumen::test::programBuffer(baseProgram());
   std::vector<std::uint8_t> keys;
-  lumen::test::applyProgramPatches(data, size, program, 2,
+  lumen::test::applyProgramPatches(data, size, *table, 2,
                                    [&](std::uint8_t, std::uint16_t offset) { keys.push_back(static_cast<std::uint8_t>(offset)); });
   try {
-    lumen::test::TableUnderTest table(program);
     table.start();
     for (int frame = 0; frame < 300 && !table->stopped(); ++frame) {
       if (!keys.empty()) table->keyboard(keys[static_cast<std::size_t>(frame) % keys.size()]);

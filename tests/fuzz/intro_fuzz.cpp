@@ -5,10 +5,11 @@
 // Input: the start value (first byte: modulo 5, -1 to 3; bit 7 paints the
 // tall 640 x 960 frame instead of 640 x 480), then records {kind, three
 // offset bytes, length, bytes}. A record of odd kind presses key code
-// `offset byte 0` at step `offset bytes 1-2` (no bytes follow); otherwise its
-// bytes patch the image from the 24-bit offset on, wrapping round the image.
-// The menu runs for at most 1200 steps (20 s): the intro's slides end by the
-// music's clock unless a key skips them, so a key is the short way on.
+// `offset byte 0` at step `offset bytes 1-2` modulo 1200 (no bytes follow);
+// otherwise its bytes patch the image from the 24-bit offset on, wrapping
+// round the image. The menu runs for at most 1200 steps (20 s): the intro's
+// slides end by the music's clock unless a key skips them, so a key is the
+// short way on.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = data[i + 4];
     i += 5;
     if (kind & 1) {
-      keys.emplace(static_cast<int>(offset >> 8), static_cast<int>(offset & 0xFF));
+      keys.emplace(static_cast<int>(offset >> 8) % maxSteps, static_cast<int>(offset & 0xFF));
       continue;
     }
     for (std::size_t k = 0; k < length && i < size; ++k, ++i) program[1024 + (offset + k) % image] = data[i];

@@ -22,22 +22,31 @@ namespace {
 // ball passing fuzzed zones and contacts. Records of {flags, offset low,
 // offset high, length, bytes}: flag bit 0 chooses the code segment, bit 1 a
 // key, bit 2 a routine of the playfield (by the offset's low byte), bit 3 the
-// ball falling out.
+// ball falling out. The table is made once (its making reads only the masks,
+// outside both segments); each input puts it back as it stood before its
+// start and patches its live segments.
 void playCarnival(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<std::uint8_t> base = lumen::test::carnivalProgram().build();
+  struct Fixture {
+    lumen::test::CarnivalUnderTest table{lumen::test::carnivalProgram().build(), nullptr, false};
+    lumen::Engine::State unstarted;
+    Fixture() { table->saveState(unstarted); }
+  };
+  static Fixture fixture;
   static constexpr std::array<std::uint16_t, 32> rules{
       0x16B6, 0x18AF, 0x134C, 0x13AE, 0x142E, 0x14AE, 0x1A0E, 0x1A6C, 0x1B29, 0x1C9C, 0x1CDA,
       0x1F92, 0x225D, 0x2264, 0x2299, 0x24BC, 0x24F2, 0x2577, 0x25C2, 0x25D5, 0x25DC, 0x26CA,
       0x26CE, 0x272B, 0x2788, 0x27E5, 0x29E9, 0x2BD1, 0x0FA0, 0x0FC5, 0x0215, 0x2DDC};
-  std::vector<std::uint8_t>& program = lumen::test::programBuffer(base);
+  lumen::test::CarnivalUnderTest& table = fixture.table;
+  table->restoreState(fixture.unstarted);
+  table.log.calls.clear();
   struct Event {
     std::uint8_t kind, value;
   };
   std::vector<Event> events;
-  lumen::test::applyProgramPatches(data, size, program, 14, [&](std::uint8_t flags, std::uint16_t offset) {
+  lumen::test::applyProgramPatches(data, size, *table, 14, [&](std::uint8_t flags, std::uint16_t offset) {
     events.push_back({static_cast<std::uint8_t>(flags & 14), static_cast<std::uint8_t>(offset)});
   });
-  lumen::test::CarnivalUnderTest table(program);
+  table.start();
   table.startGame(1 + static_cast<int>(size % 3));
   for (int frame = 0; frame < 300 && !table->stopped(); ++frame) {
     if (!events.empty()) {

@@ -64,11 +64,16 @@ TableBuilder carnivalProgram() {
   return b;
 }
 
-CarnivalUnderTest::CarnivalUnderTest(const std::vector<std::uint8_t>& program, const Engine::HighScoreBytes* highScores)
+CarnivalUnderTest::CarnivalUnderTest(const std::vector<std::uint8_t>& program, const Engine::HighScoreBytes* highScores,
+                                     bool started)
     : table(std::make_unique<Carnival>(program)) {
   table->attachPhysics(std::make_unique<FallingPhysics>(log, *table));
   table->attachSongs(std::make_unique<TableSongs>(*table));
   table->setSoundDriver(&sound);
+  if (started) start(highScores);
+}
+
+void CarnivalUnderTest::start(const Engine::HighScoreBytes* highScores) {
   table->seedRandom(1994);
   table->start(Engine::startBytesFromSettings({3, 1, 1, 0, 0, 0}), highScores);
 }

@@ -58,8 +58,11 @@ struct CarnivalUnderTest {
   SoundDouble sound{log};
   std::unique_ptr<Carnival> table;
 
+  // Started with the settings of a plain game (three balls), unless `started`
+  // is false: then start does it.
   explicit CarnivalUnderTest(const std::vector<std::uint8_t>& program = carnivalProgram().build(),
-                             const Engine::HighScoreBytes* highScores = nullptr);
+                             const Engine::HighScoreBytes* highScores = nullptr, bool started = true);
+  void start(const Engine::HighScoreBytes* highScores = nullptr);
   Carnival* operator->() { return table.get(); }
   Carnival& operator*() { return *table; }
 
