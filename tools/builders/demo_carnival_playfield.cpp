@@ -25,6 +25,29 @@ constexpr Point leftPivot{96, 502}, rightPivot{196, 502};
 constexpr int laneWallX = 286, laneX = 292, plungerStopY = 560;
 constexpr Point leftGuideTop{6, 420}, rightGuideTop{laneWallX, 420};
 
+// Whether p lies below the guide from `top` to the flipper's pivot (the
+// aprons there are solid).
+bool belowGuide(Point p, Point top, Point pivot) {
+  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
+  if (!between) return false;
+  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
+  return p.y >= y;
+}
+
+// Records 0 (left keys) and 1 (right keys).
+constexpr std::array<FlipperShape, 2> carnivalFlippers{{{.type = 2, .pivot = leftPivot, .rectX = 88, .rectY = 476, .widthWords = 4,
+                                                     .rows = 54, .restAngle = 171, .upAngle = -159},
+                                                    {.type = 1, .pivot = rightPivot, .rectX = 152, .rectY = 476, .widthWords = 4,
+                                                     .rows = 54, .restAngle = 1024 - 171, .upAngle = 1024 + 159}}};
+
+// The slope: straight down, and above the guides a little toward the middle.
+constexpr std::array<std::pair<std::int16_t, std::int16_t>, 3> carnivalSlopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
+
+std::uint8_t carnivalSlopeZone(int x, int y) {
+  if (y < 340 || y >= 440 || x >= laneWallX) return 0;
+  return x < 146 ? 1 : 2;
+}
+
 // The loop: a lane 24 pixels wide along a U over the island.
 constexpr Point loopTurn{43, 110};
 constexpr double loopHalfWidth = 12, loopTurnRadius = 25;
@@ -307,25 +330,6 @@ std::vector<std::uint8_t> colourMap() {
 }
 
 }  // namespace
-
-bool belowGuide(Point p, Point top, Point pivot) {
-  const bool between = top.x < pivot.x ? (p.x >= top.x && p.x <= pivot.x) : (p.x <= top.x && p.x >= pivot.x);
-  if (!between) return false;
-  const double y = top.y + (pivot.y - top.y) * (p.x - top.x) / (pivot.x - top.x);
-  return p.y >= y;
-}
-
-const std::array<FlipperShape, 2> carnivalFlippers{{{.type = 2, .pivot = leftPivot, .rectX = 88, .rectY = 476, .widthWords = 4,
-                                                     .rows = 54, .restAngle = 171, .upAngle = -159},
-                                                    {.type = 1, .pivot = rightPivot, .rectX = 152, .rectY = 476, .widthWords = 4,
-                                                     .rows = 54, .restAngle = 1024 - 171, .upAngle = 1024 + 159}}};
-
-const std::array<std::pair<std::int16_t, std::int16_t>, 3> carnivalSlopeZones{{{0, 16}, {3, 15}, {-3, 15}}};
-
-std::uint8_t carnivalSlopeZone(int x, int y) {
-  if (y < 340 || y >= 440 || x >= laneWallX) return 0;
-  return x < 146 ? 1 : 2;
-}
 
 void addCarnivalPlayfield(TableBuilder& b) {
   // The masks: the playfield's materials with the flippers at rest and the

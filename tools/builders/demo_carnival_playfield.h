@@ -25,25 +25,9 @@
 //               395-440), above the left slingshot
 //   slingshots  faces from (6, 350) to (70, 478) and from (286, 350) to
 //               (222, 478): kickers of material 3
-#include <array>
-#include <cstdint>
-#include <utility>
-
-#include "tools/builders/demo_playfield.h"
-
 namespace lumen::test {
 
 class TableBuilder;
-
-// Pieces the shared stand-in playfield is drawn with too: the flippers
-// (records 0, left keys, and 1, right keys), the slope (straight down, and
-// above the guides a little toward the middle: the zones' accelerations and
-// the zone of a cell at pixel x, y), and whether p lies below the guide from
-// `top` to the flipper's pivot.
-extern const std::array<FlipperShape, 2> carnivalFlippers;
-extern const std::array<std::pair<std::int16_t, std::int16_t>, 3> carnivalSlopeZones;
-std::uint8_t carnivalSlopeZone(int x, int y);
-bool belowGuide(Point p, Point top, Point pivot);
 
 // The playfield's masks of both levels, slopes, surfaces, kickers, flippers,
 // the ball's place, the picture with its lamps, the zone, contact and

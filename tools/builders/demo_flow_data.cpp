@@ -201,14 +201,14 @@ void addFlowRecords(TableBuilder& b, std::uint16_t recordSize) {
 
 std::vector<std::uint8_t> buildDemoTable(const DemoTable& table) {
   TableBuilder b = carnivalForPhysics(TableBuilder(TableTranslation::forTable(table.layout)));
-  addFlowLamps(b, static_cast<std::uint16_t>(table.look.lamps));
+  addFlowLamps(b, table.lamps);
   addFlowSounds(b);
   addFlowTexts(b);
   addFlowSequences(b);
   addFlowRecords(b, table.recordSize);
   table.rules(b);
-  table.playfield ? table.playfield(b) : addDemoPlayfield(b, table.look);
-  table.contacts(b);
+  table.playfield(b);
+  if (table.contacts) table.contacts(b);
   addTableCode(b);
   return b.build();
 }

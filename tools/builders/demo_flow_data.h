@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "tools/builders/demo_carnival.h"
 #include "tools/builders/table_builder.h"
 
 namespace lumen::test {
@@ -76,18 +75,16 @@ void addFlowRecords(TableBuilder& b, std::uint16_t recordSize = 116);
 
 // A demo table in another table's layout (table index 1 to 3), made in
 // this order: the physics' stand-ins; the shared flow's data, with the
-// look's lamps and the table's player record size; the table's own rules'
-// data; the demo playfield in its look, or the table's own playfield when
-// it has one; and where its rules meet the playfield (after the playfield,
-// whose masks they may read).
+// table's lamps and player record size; the table's own rules' data; its
+// playfield; and, when given apart, where its rules meet the playfield
+// (after the playfield, whose masks they may read).
 struct DemoTable {
   int layout;
   std::uint16_t recordSize;
-  DemoLook look;
+  std::uint16_t lamps;
   void (*rules)(TableBuilder&);
-  void (*contacts)(TableBuilder&);
-  // The table's own playfield, drawn in place of the shared demo one.
-  void (*playfield)(TableBuilder&) = nullptr;
+  void (*contacts)(TableBuilder&) = nullptr;
+  void (*playfield)(TableBuilder&);
 };
 std::vector<std::uint8_t> buildDemoTable(const DemoTable& table);
 

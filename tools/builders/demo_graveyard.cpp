@@ -148,7 +148,7 @@ void rules(TableBuilder& b) {
 std::vector<std::uint8_t> demoGraveyard() {
   return buildDemoTable({.layout = 3,
                          .recordSize = 67,
-                         .look{.lamps = 56, .title = "GRAVE", .subtitle = "YARD", .background{20, 36, 28}},
+                         .lamps = 56,
                          .rules = rules,
                          .contacts = addGraveyardBoxes,
                          .playfield = addGraveyardPlayfield});

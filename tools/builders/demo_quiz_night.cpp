@@ -98,9 +98,8 @@ void rules(TableBuilder& b) {
 std::vector<std::uint8_t> demoQuizNight() {
   return buildDemoTable({.layout = 2,
                          .recordSize = 40,
-                         .look{.lamps = 56},
+                         .lamps = 56,
                          .rules = rules,
-                         .contacts = [](TableBuilder&) {},
                          .playfield = addQuizNightPlayfield});
 }
 

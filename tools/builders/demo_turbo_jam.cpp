@@ -112,7 +112,7 @@ std::vector<std::uint8_t> demoTurboJam() {
   // 67 lamps: the stage lamps end the rules' list.
   return buildDemoTable({.layout = 1,
                          .recordSize = 92,
-                         .look{.lamps = 67},
+                         .lamps = 67,
                          .rules = rules,
                          .contacts = addTurboJamBoxes,
                          .playfield = addTurboJamPlayfield});
