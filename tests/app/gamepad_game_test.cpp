@@ -203,8 +203,9 @@ TEST_F(GamepadGame, APadPlaysAGameAndEveryMenuAsTheKeyboardDoes) {
 TEST_F(GamepadGame, APlayedRecordingShakesThePadOnlyWhenAsked) {
   HeadlessTable recorded(test::demoFile("TABLE1.PRG"), test::demoFile("TABLE1.MOD"), defaultStart(0, 1994));
   recorded.start();
-  // The ball launched so hits a bumper in frame 206 (see table_rumble_test).
-  recorded.run(parseKeyScript("10 down f1\n11 up f1\n60 down plunger\n125 up plunger\n"
+  // The ball launched so hits the bumpers in frames 196 and 211 (see
+  // table_rumble_test).
+  recorded.run(parseKeyScript("10 down f1\n11 up f1\n60 down plunger\n119 up plunger\n"
                               "300 down left\n310 up left\n330 down right\n340 up right\n"),
                420);
   const std::filesystem::path file = home_.path() / "game.rpl";

@@ -25,17 +25,17 @@ struct Request {
 
 std::uint64_t milliseconds(std::uint32_t frame) { return std::uint64_t{frame} * 50 / 3; }
 
-// The ball launched by a plunger held 65 frames hits the top bumpers in
-// frames 206 and 222; three nudges 12 frames apart tilt the table on the
-// third. Each nudge overlaps a bumper's hit: the low motor keeps the nudge's
-// strength while the high one takes the hit's, and each goes back to what
-// still runs when the stronger pulse ends.
+// The ball launched by a plunger held 59 frames hits the bumpers in frames
+// 196 and 211; three nudges 12 frames apart tilt the table on the third.
+// Each of the first two nudges overlaps a bumper's hit: the low motor keeps
+// the nudge's strength while the high one takes the hit's, and each goes
+// back to what still runs when the stronger pulse ends.
 TEST(TableRumble, AScriptedGameAsksForItsKeysHitsAndTiltMixed) {
   HeadlessTable table(test::demoFile("TABLE1.PRG"), test::demoFile("TABLE1.MOD"), defaultStart(0, 1994));
   table.start();
   const std::vector<RecordingEvent> script = parseKeyScript(
-      "10 down f1\n11 up f1\n60 down plunger\n125 up plunger\n"
-      "204 down nudge\n206 up nudge\n216 down nudge\n218 up nudge\n228 down nudge\n230 up nudge\n");
+      "10 down f1\n11 up f1\n60 down plunger\n119 up plunger\n"
+      "192 down nudge\n194 up nudge\n204 down nudge\n206 up nudge\n216 down nudge\n218 up nudge\n");
   std::vector<Request> requests;
   std::size_t next = 0;
   table.run(script, 600, nullptr, [&] {
@@ -48,9 +48,9 @@ TEST(TableRumble, AScriptedGameAsksForItsKeysHitsAndTiltMixed) {
     for (const RumblePulse& pulse : happeningPulses(table.engine().takeHappenings())) requests.push_back({frame, pulse});
     return true;
   });
-  const std::vector<Request> expected = {{125, pulses::plunger}, {204, pulses::nudge}, {206, pulses::kicker},
-                                         {216, pulses::nudge},   {222, pulses::kicker}, {228, pulses::nudge},
-                                         {228, pulses::tilt}};
+  const std::vector<Request> expected = {{119, pulses::plunger}, {192, pulses::nudge}, {196, pulses::kicker},
+                                         {204, pulses::nudge},   {211, pulses::kicker}, {216, pulses::nudge},
+                                         {216, pulses::tilt}};
   EXPECT_EQ(requests, expected);
 
   // The motors millisecond by millisecond: each change of the mix.
@@ -71,16 +71,16 @@ TEST(TableRumble, AScriptedGameAsksForItsKeysHitsAndTiltMixed) {
   }
   const std::vector<Change> motors = {
       {0, 0, 0},
-      {2083, 0x7000, 0x7000}, {2203, 0, 0},            // the plunger let go
-      {3400, 0x9000, 0x4000},                          // a nudge
-      {3433, 0x9000, 0x8000},                          // a bumper: the stronger high motor
-      {3513, 0x9000, 0x4000},                          // the nudge again once the hit ends
-      {3540, 0, 0},
-      {3600, 0x9000, 0x4000}, {3700, 0x9000, 0x8000},  // a nudge and a hit
-      {3740, 0x5000, 0x8000},                          // the nudge ends first: the hit's low
-      {3780, 0, 0},
-      {3800, 0xE000, 0xC000},                          // the tilt, with its nudge inside it
-      {4500, 0, 0},
+      {1983, 0x7000, 0x7000}, {2103, 0, 0},            // the plunger let go
+      {3200, 0x9000, 0x4000},                          // a nudge
+      {3266, 0x9000, 0x8000},                          // a bumper: the stronger high motor
+      {3340, 0x5000, 0x8000},                          // the nudge ends first: the hit's low
+      {3346, 0, 0},
+      {3400, 0x9000, 0x4000}, {3516, 0x9000, 0x8000},  // a nudge and a hit
+      {3540, 0x5000, 0x8000},
+      {3596, 0, 0},
+      {3600, 0xE000, 0xC000},                          // the tilt, with its nudge inside it
+      {4300, 0, 0},
   };
   EXPECT_EQ(changes, motors);
 }
