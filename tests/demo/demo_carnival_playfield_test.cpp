@@ -1,197 +1,219 @@
+// Carnival's playfield in the demo folder, played by keys alone: a game
+// whose keys the tests' player presses (the plunger when the ball waits in
+// the shooter lane, a flipper when the ball comes down to it, each after a
+// delay drawn from a seeded generator) passes through every mechanism of the
+// table, which the table's routines, the ball's level, the wall mask and the
+// table's variables show. No mechanism needs the ball placed by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <functional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "demo/demo_player.h"
 #include "engine/engine.h"
 #include "replay/headless_table.h"
-#include "replay/key_script.h"
 #include "tools/builders/demo_carnival.h"
 #include "tools/builders/demo_folder.h"
 
 namespace lumen {
 namespace {
 
-// Carnival's demo table in a game: started and launched by keys, the
-// flippers then held up, and the ball thrown from place to place at the
-// playfield's shapes; every routine the table calls is noted with its frame,
-// and every change of the ball's level.
-class CarnivalGame {
- public:
-  CarnivalGame() {
-    table_.start();
-    table_.engine().observeCalls([this](std::uint16_t routine) { calls_.push_back({table_.frames(), routine}); });
-  }
-  Engine& e() { return table_.engine(); }
-  std::uint32_t frame() const { return table_.frames(); }
-  int x() { return static_cast<std::int16_t>(e().dataWord(0x2EE0)); }
-  int y() { return static_cast<std::int16_t>(e().dataWord(0x2EE2)); }
-  int level() { return e().dataByte(0x331A) == 0 ? 0 : 1; }
-  bool held() { return e().dataByte(0x2F2A) == 255; }
+// Where Carnival's playfield has its shooter lane and flippers.
+constexpr test::PlayerField carnivalField{292, 520, 60, 140, 145, 230, 440, 40, 500};
 
-  // Plays frames until `done` says so (true) or `limit` frames have passed
-  // (false).
-  bool playUntil(const std::function<bool()>& done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      table_.run(keys_, 1);
-      if (const int now = level(); now != levels_.back().second) levels_.push_back({frame(), now});
-      lowest_ = std::min(lowest_, y());
-      if (done()) return true;
-    }
-    return false;
-  }
-  bool playUntilCalled(std::uint16_t routine, int limit) {
-    const std::uint32_t from = frame();
-    return playUntil([this, routine, from] { return calledSince(routine, from); }, limit);
-  }
-  bool calledSince(std::uint16_t routine, std::uint32_t from) const {
-    return std::any_of(calls_.begin(), calls_.end(), [&](const auto& c) { return c.first > from && c.second == routine; });
-  }
-  // The ball put at a corner position with a speed (1/1024 pixel a sub-step).
-  void thrown(int atX, int atY, int vx, int vy) {
-    e().putBall(static_cast<std::uint16_t>(atX), static_cast<std::uint16_t>(atY));
-    e().dataByte(0x2F2A) = 0;
-    e().setDataWord(0x2EEC, static_cast<std::uint16_t>(vx));
-    e().setDataWord(0x2EEE, static_cast<std::uint16_t>(vy));
-    lowest_ = 576;
-  }
-  // The ball dropped onto the left flipper, held up, where it waits.
-  void park() { thrown(110, 440, 0, 0); }
-  // The score record of the kicker that scored last (DW 239D).
-  std::uint16_t kicker() { return e().dataWord(0x239D); }
-  std::uint8_t wallMask(std::uint16_t offset) { return e().farByte(e().segment(0x3B74), offset); }
-  std::vector<std::pair<std::uint32_t, int>> levelsSince(std::uint32_t from) const {
-    std::vector<std::pair<std::uint32_t, int>> since;
-    for (const auto& l : levels_) {
-      if (l.first > from) since.push_back(l);
-    }
-    return since;
-  }
-  int lowestY() const { return lowest_; }
-  std::string score() {
-    std::string digits;
-    for (std::uint16_t i = 0; i < 12; ++i) digits += static_cast<char>('0' + e().dataByte(static_cast<std::uint16_t>(0x45B6 + i)));
-    return digits;
-  }
-
- private:
-  HeadlessTable table_{test::demoCarnivalGame(), test::demoFile("TABLE1.MOD"), defaultStart(0, 3)};
-  std::vector<RecordingEvent> keys_ =
-      parseKeyScript("10 down f1\n11 up f1\n100 down plunger\n140 up plunger\n145 down left\n145 down right\n");
-  std::vector<std::pair<std::uint32_t, std::uint16_t>> calls_;
-  std::vector<std::pair<std::uint32_t, int>> levels_{{0, 0}};
-  int lowest_ = 576;
+// The routines the playfield's shapes call, by name.
+struct Mechanism {
+  const char* name;
+  std::uint16_t routine;
 };
-
+constexpr std::array<Mechanism, 17> mechanisms{{{"shooter", 0x25C2},
+                                                {"exit", 0x2264},
+                                                {"lane1", 0x26CE},
+                                                {"lane2", 0x272B},
+                                                {"lane3", 0x2788},
+                                                {"lane4", 0x27E5},
+                                                {"kicker", 0x2BD1},
+                                                {"loopLeft", 0x16B6},
+                                                {"loopRight", 0x18AF},
+                                                {"spinner", 0x134C},
+                                                {"target1", 0x13AE},
+                                                {"target2", 0x142E},
+                                                {"target3", 0x14AE},
+                                                {"scoop", 0x1CDA},
+                                                {"saucer", 0x2299},
+                                                {"hole", 0x1F92},
+                                                {"holeLift", 0x2137}}};
+constexpr std::uint16_t loopLeft = 0x16B6, loopRight = 0x18AF, scoop = 0x1CDA, saucer = 0x2299, hole = 0x1F92, kicker = 0x2BD1;
+// The bank's targets: each one's routine and its patch in the wall mask.
+constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 3> bank{{{0x13AE, 0x2B5A}, {0x142E, 0x2E2B}, {0x14AE, 0x30FC}}};
 // Kicker score records as the playfield writes them.
 constexpr std::uint16_t bumperRecord = 0x7C40, slingRecord = 0x7C50;
 
-TEST(CarnivalPlayfield, AScriptedGamePassesThroughEveryMechanism) {
-  CarnivalGame g;
-
-  // The launch: up the shooter lane, out at its top, down through the
-  // second top lane onto a bumper.
-  ASSERT_TRUE(g.playUntilCalled(0x25C2, 200));
-  ASSERT_TRUE(g.playUntilCalled(0x2264, 60));
-  ASSERT_TRUE(g.playUntilCalled(0x272B, 60));
-  ASSERT_TRUE(g.playUntilCalled(0x2BD1, 60)) << "a bumper";
-  EXPECT_EQ(g.kicker(), bumperRecord);
-
-  // The other three top lanes, dropped into from above: the four lamps lit
-  // complete the lanes.
-  for (const auto& [corner, routine] : {std::pair{109, 0x26CE}, std::pair{169, 0x2788}, std::pair{199, 0x27E5}}) {
-    g.thrown(corner, 20, 0, 0);
-    EXPECT_TRUE(g.playUntilCalled(static_cast<std::uint16_t>(routine), 60)) << std::hex << routine;
-  }
-  EXPECT_EQ(g.e().dataWord(0x009E), 1) << "lanes completed once";
-
-  // The scoop with no award lit sends the ball to the pocket at the top
-  // left; the rules lift it onto the ramps' level there, and the return
-  // lane brings it back to the playfield above the left slingshot.
-  std::uint32_t from = g.frame();
-  g.thrown(242, 60, 0, 0);
-  ASSERT_TRUE(g.playUntilCalled(0x1CDA, 60));
-  EXPECT_EQ(g.x(), 15);
-  EXPECT_EQ(g.y(), 47);
-  ASSERT_TRUE(g.playUntil([&] { return g.level() == 1; }, 80)) << "tasks 1175 and 119F";
-  EXPECT_EQ(g.frame(), from + 72) << "frames to the lift";
-  ASSERT_TRUE(g.playUntil([&] { return g.level() == 0; }, 200));
-  EXPECT_GT(g.y(), 370) << "at the lane's end";
-  EXPECT_LT(g.x(), 100);
-  EXPECT_EQ(g.levelsSince(from).size(), 2u);
-
-  // The loop both ways round: up the left leg and down the right one, then
-  // up the right and down the left. Each leg's zone acts only after the
-  // other's.
-  g.thrown(10, 240, 0, -5000);
-  ASSERT_TRUE(g.playUntilCalled(0x16B6, 30));
-  ASSERT_TRUE(g.playUntilCalled(0x18AF, 40));
-  EXPECT_TRUE(g.playUntil([&] { return g.e().dataByte(0x3597) == 255; }, 20)) << "lamp 6 blinks, then is lit";
-  g.thrown(60, 240, 0, -5000);
-  ASSERT_TRUE(g.playUntilCalled(0x18AF, 30));
-  ASSERT_TRUE(g.playUntilCalled(0x16B6, 40));
-  EXPECT_EQ(g.e().dataByte(0x00C8), 1) << "one loop counted";
-
-  // The spinner, passed on the right: it lights the scoop's award.
-  g.thrown(240, 130, 0, 500);
-  ASSERT_TRUE(g.playUntilCalled(0x134C, 40));
-  EXPECT_EQ(g.e().dataByte(0x008E), 255);
-
-  // The bank: each target hit from the left drops 20 frames later (its
-  // patch cleared from the wall mask); the third completes the bank, and
-  // 71 frames on all three rise again.
-  struct Shot {
-    int cornerY;
-    std::uint16_t routine, flag, patch;
+// One seeded game played to a frame, with what the table did on the way:
+// every routine called with its frame (and the kicker's record), every
+// change of the ball's level, every target's patch dropped from the wall
+// mask or raised again, and where the ball was at the end of the frame of
+// each hole's call.
+struct Game {
+  struct Call {
+    std::uint32_t frame;
+    std::uint16_t routine;
   };
-  for (const Shot& s : {Shot{276, 0x13AE, 0x008B, 0x2B5A}, Shot{294, 0x142E, 0x008C, 0x2E2B}, Shot{312, 0x14AE, 0x008D, 0x30FC}}) {
-    SCOPED_TRACE(s.routine);
-    EXPECT_EQ(g.wallMask(s.patch), 0xFF);
-    g.thrown(100, s.cornerY, 2000, -300);
-    ASSERT_TRUE(g.playUntilCalled(s.routine, 30));
-    EXPECT_EQ(g.e().dataByte(s.flag), 255);
-    g.park();
-    g.playUntil([] { return false; }, 21);
-    EXPECT_EQ(g.wallMask(s.patch), 0x00) << "down";
+  struct Ball {
+    std::uint32_t frame;
+    std::uint16_t routine;
+    int x, y;
+    bool held;
+  };
+  std::vector<Call> calls;
+  std::set<std::uint16_t> kickers;
+  using Level = std::tuple<std::uint32_t, int, int, int>;  // frame, level, the ball's x and y
+  std::vector<Level> levels;
+  std::vector<std::uint32_t> releases;  // frames the ball was let go (shooter lane, holes)
+  std::vector<std::tuple<std::uint32_t, int, bool>> patches;  // frame, target, down
+  std::vector<Ball> holes;
+  std::uint16_t lanesCompleted = 0;
+  std::uint8_t loops = 0;
+  std::string score;
+
+  // The first call of each mechanism reached, "name@frame", in the order
+  // of `mechanisms`.
+  std::string reached() const {
+    std::string out;
+    for (const Mechanism& m : mechanisms) {
+      const auto it = std::find_if(calls.begin(), calls.end(), [&](const Call& c) { return c.routine == m.routine; });
+      if (it != calls.end()) out += std::string(out.empty() ? "" : " ") + m.name + "@" + std::to_string(it->frame);
+    }
+    return out;
   }
-  ASSERT_TRUE(g.playUntil([&] { return g.wallMask(0x2B5A) == 0xFF; }, 80)) << "task 164B";
-  for (const std::uint16_t patch : {std::uint16_t{0x2B5A}, std::uint16_t{0x2E2B}, std::uint16_t{0x30FC}}) EXPECT_EQ(g.wallMask(patch), 0xFF) << "raised";
-  EXPECT_EQ(g.e().dataByte(0x008A), 1) << "one bank completed";
+  // The loop's legs passed one after the other within 40 frames: up the
+  // left and down the right, and the other way round.
+  std::pair<int, int> loopsEachWay() const {
+    int leftFirst = 0, rightFirst = 0;
+    const Call* last = nullptr;
+    for (const Call& c : calls) {
+      if (c.routine != loopLeft && c.routine != loopRight) continue;
+      if (last != nullptr && last->routine != c.routine && c.frame - last->frame < 40) ++(c.routine == loopRight ? leftFirst : rightFirst);
+      last = &c;
+    }
+    return {leftFirst, rightFirst};
+  }
+  bool calledWithin(std::uint16_t routine, std::uint32_t from, std::uint32_t to) const {
+    return std::any_of(calls.begin(), calls.end(), [&](const Call& c) { return c.routine == routine && c.frame >= from && c.frame <= to; });
+  }
+};
 
-  // A slingshot kicks.
-  g.thrown(60, 360, -800, 800);
-  ASSERT_TRUE(g.playUntilCalled(0x2BD1, 40));
-  EXPECT_EQ(g.kicker(), slingRecord);
+Game play(unsigned seed, std::uint32_t frames) {
+  HeadlessTable table{test::demoCarnivalGame(), test::demoFile("TABLE1.MOD"), defaultStart(0, 3)};
+  Engine& e = table.engine();
+  Game g;
+  std::uint32_t frame = 0;
+  std::vector<std::uint16_t> holesNow;
+  e.observeCalls([&](std::uint16_t routine) {
+    g.calls.push_back({frame, routine});
+    if (routine == kicker) g.kickers.insert(e.dataWord(0x239D));
+    if (routine == scoop || routine == saucer || routine == hole) holesNow.push_back(routine);
+  });
+  table.start();
+  test::DemoPlayer player(seed, carnivalField);
+  const auto level = [&] { return e.dataByte(0x331A) == 0 ? 0 : 1; };
+  const auto down = [&](int i) { return e.farByte(e.segment(0x3B74), bank[static_cast<std::size_t>(i)].second) == 0; };
+  std::array<bool, 3> wasDown{};
+  int wasLevel = 0;
+  bool wasHeld = false;
+  for (; frame < frames; ++frame) {
+    table.run(player.keys(frame, e), 1);
+    const int x = static_cast<std::int16_t>(e.dataWord(0x2EE0)), y = static_cast<std::int16_t>(e.dataWord(0x2EE2));
+    const bool held = e.dataByte(0x2F2A) == 255;
+    for (const std::uint16_t routine : holesNow) g.holes.push_back({frame, routine, x, y, held});
+    holesNow.clear();
+    if (level() != wasLevel) g.levels.push_back({frame, wasLevel = level(), x, y});
+    if (wasHeld && !held) g.releases.push_back(frame);
+    wasHeld = held;
+    for (int i = 0; i < 3; ++i) {
+      if (down(i) != wasDown[static_cast<std::size_t>(i)]) g.patches.emplace_back(frame, i, wasDown[static_cast<std::size_t>(i)] = down(i));
+    }
+  }
+  g.lanesCompleted = e.dataWord(0x009E);
+  g.loops = e.dataByte(0x00C8);
+  for (std::uint16_t i = 0; i < 12; ++i) g.score += static_cast<char>('0' + e.dataByte(static_cast<std::uint16_t>(0x45B6 + i)));
+  return g;
+}
 
-  // The saucer on the right holds the ball and shoots it out down and left.
-  g.thrown(257, 250, 0, 500);
-  ASSERT_TRUE(g.playUntilCalled(0x2299, 40));
-  EXPECT_TRUE(g.held());
-  EXPECT_EQ(g.x(), 257);
-  EXPECT_EQ(g.y(), 310);
-  ASSERT_TRUE(g.playUntil([&] { return !g.held(); }, 250)) << "tasks 242A and 244C";
-  g.playUntil([] { return false; }, 10);
-  EXPECT_LT(g.x(), 250);
-  EXPECT_GT(g.y(), 320);
+TEST(CarnivalPlayfield, AKeyGamePassesThroughEveryMechanism) {
+  // Seed 151 reaches every mechanism within 7480 frames: of 700 seeds
+  // tried, the only one whose game also completes the lanes and goes round
+  // the loop both ways.
+  const Game g = play(151, 7480);
+  EXPECT_EQ(g.reached(),
+            "shooter@286 exit@316 lane1@3603 lane2@3784 lane3@390 lane4@7471 kicker@407 loopLeft@2194 loopRight@2959 spinner@1175 "
+            "target1@1800 target2@2288 target3@1884 scoop@2401 saucer@632 hole@6381 holeLift@6381");
+  EXPECT_EQ(g.kickers, (std::set<std::uint16_t>{bumperRecord, slingRecord})) << "a bumper and a slingshot";
+  EXPECT_EQ(g.lanesCompleted, 1) << "the four top lanes lit";
+  EXPECT_EQ(g.loopsEachWay(), (std::pair{2, 1}));
+  EXPECT_EQ(g.loops, 1) << "one loop counted";
+  EXPECT_EQ(g.score, "000000504630");
 
-  // The centre hole captures the ball onto the ramps' level at the foot of
-  // the return lane, shoots it up the lane, and the lane brings it back.
-  from = g.frame();
-  g.thrown(94, 300, 0, 500);
-  ASSERT_TRUE(g.playUntilCalled(0x1F92, 30));
-  ASSERT_TRUE(g.playUntilCalled(0x2137, 5));
-  EXPECT_EQ(g.level(), 1);
-  EXPECT_TRUE(g.held());
-  ASSERT_TRUE(g.playUntil([&] { return !g.held(); }, 160)) << "tasks 2137 and 218F";
-  ASSERT_TRUE(g.playUntil([&] { return g.level() == 0; }, 300));
-  EXPECT_LT(g.lowestY(), 120) << "up the lane";
-  EXPECT_GT(g.y(), 370);
-  EXPECT_EQ(g.levelsSince(from).size(), 2u);
+  // The bank: each target drops 20 frames after it is hit; the third
+  // completes the bank, and 71 frames on all three rise again (task 164B).
+  using Patch = std::tuple<std::uint32_t, int, bool>;
+  ASSERT_GE(g.patches.size(), 6u);
+  EXPECT_EQ(std::vector<Patch>(g.patches.begin(), g.patches.begin() + 6),
+            (std::vector<Patch>{{1820, 0, true}, {1904, 2, true}, {2308, 1, true}, {2359, 0, false}, {2359, 1, false}, {2359, 2, false}}));
+  for (const auto& [frame, target, down] : g.patches) {
+    if (down) {
+      EXPECT_TRUE(g.calledWithin(bank[static_cast<std::size_t>(target)].first, frame - 20, frame - 20)) << frame;
+    }
+  }
 
-  EXPECT_EQ(g.score(), "000000116160");
+  // The holes: the saucer holds the ball where it sits, the scoop sends it
+  // to the pocket at the top left, the centre hole holds it on the ramps'
+  // level at the foot of the return lane.
+  for (const Game::Ball& b : g.holes) {
+    SCOPED_TRACE(b.frame);
+    const auto at = std::tuple(b.x, b.y, b.held);
+    if (b.routine == saucer) {
+      EXPECT_EQ(at, std::tuple(257, 310, true));
+    } else if (b.routine == scoop) {
+      EXPECT_EQ(at, std::tuple(15, 47, false));
+    } else {
+      EXPECT_EQ(at, std::tuple(3, 253, true));
+    }
+    if (b.held) {
+      EXPECT_TRUE(std::any_of(g.releases.begin(), g.releases.end(), [&](std::uint32_t r) { return r > b.frame && r < b.frame + 250; })) << "let go";
+    }
+  }
+  // Let go: from the shooter lane at the start, by the saucer (113 frames
+  // on), by the centre hole up the return lane (130 frames on), and from
+  // the shooter lane after each ball lost.
+  EXPECT_EQ(g.releases, (std::vector<std::uint32_t>{91, 745, 1024, 1301, 2837, 3150, 3426, 6511, 6738}));
+
+  // The level changes: up onto the ramps' level after a scoop (the rules
+  // lift the ball in the pocket) or at the centre hole's capture, and down
+  // again at the return lane's end above the left slingshot.
+  EXPECT_EQ(g.levels, (std::vector<Game::Level>{{2502, 1, 15, 47},
+                                                 {2557, 0, 45, 395},
+                                                 {5978, 1, 15, 47},
+                                                 {6034, 0, 45, 396},
+                                                 {6381, 1, 3, 253},
+                                                 {6606, 0, 50, 408},
+                                                 {7369, 1, 15, 47},
+                                                 {7425, 0, 45, 395}}));
+  for (const auto& [frame, level, x, y] : g.levels) {
+    SCOPED_TRACE(frame);
+    if (level == 1) {
+      EXPECT_TRUE(g.calledWithin(scoop, frame - 101, frame - 101) || g.calledWithin(hole, frame, frame)) << "101 frames after a scoop, or at the hole";
+    } else {
+      EXPECT_GT(y, 370);
+      EXPECT_LT(x, 100);
+    }
+  }
 }
 
 }  // namespace

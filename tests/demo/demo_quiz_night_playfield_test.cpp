@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/sha256.h"
-#include "demo/quiz_night_player.h"
+#include "demo/demo_player.h"
 #include "engine/engine.h"
 #include "physics/table_layout.h"
 #include "render/palette_frame.h"
@@ -99,7 +99,7 @@ class QuizNightPlayfieldTest : public ::testing::Test {
   }
 
   HeadlessTable table;
-  test::QuizNightPlayer player{73};
+  test::DemoPlayer player{73, test::quizNightField};
   std::uint32_t frame = 0;
   std::vector<std::pair<std::uint32_t, std::uint16_t>> calls;
   std::multimap<std::uint16_t, std::uint16_t> before;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/files.h"
-#include "demo/quiz_night_player.h"
+#include "demo/demo_player.h"
 #include "render/png.h"
 #include "render/screen_modes.h"
 #include "replay/headless_table.h"
@@ -30,7 +30,7 @@ class QuizNightWindow : public test::DemoGameWindow {
     HeadlessTable table(test::demoFile("TABLE3.PRG"), test::demoFile("TABLE3.MOD"), defaultStart(2, 1),
                         test::TableTranslation::forTable(2).maps());
     table.start();
-    test::QuizNightPlayer player(73);
+    test::DemoPlayer player(73, test::quizNightField);
     for (std::uint32_t frame = 0; frame < 900; ++frame) table.run(player.keys(frame, table.engine()), 1);
     const auto path = home_ / "quiz.RPL";
     EXPECT_TRUE(writeFileAtomically(path, table.recording().serialize()));

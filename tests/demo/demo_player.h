@@ -1,7 +1,8 @@
 #pragma once
-// A player for Quiz Night's demo playfield in the tests: the keys of a game
+// A player for a demo table's playfield in the tests: the keys of a game
 // decided frame by frame from where the ball is, the same every time for a
-// seed.
+// seed. What differs from table to table (where the ball waits for the
+// plunger, where each flipper reaches) is the player's field.
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -14,11 +15,21 @@
 
 namespace lumen::test {
 
+// Where a playfield's shooter lane and flippers are, in the ball's corner
+// position.
+struct PlayerField {
+  int shooterX, shooterY;  // the ball at or beyond both waits for the plunger
+  int leftX0, leftX1, rightX0, rightX1;  // the columns each flipper answers
+  int reachY, reachSpread, lowestY;  // a flipper rises when the ball falls to reachY + a draw below spread, down to lowestY
+};
+
+constexpr PlayerField quizNightField{292, 520, 60, 140, 145, 230, 440, 40, 500};
+
 // Presses keys as a player would: F1, the plunger when the ball has waited
 // in the shooter lane, a flipper when the ball falls toward it.
-class QuizNightPlayer {
+class DemoPlayer {
  public:
-  explicit QuizNightPlayer(unsigned seed) : random_(seed) {}
+  DemoPlayer(unsigned seed, const PlayerField& field) : field_(field), random_(seed) {}
 
   std::vector<RecordingEvent> keys(std::uint32_t frame, Engine& e) {
     std::vector<RecordingEvent> now;
@@ -27,7 +38,7 @@ class QuizNightPlayer {
     const int vy = static_cast<std::int16_t>(e.DW<0x2EEE>());
     if (frame == 10) press("down f1");
     if (frame == 12) press("up f1");
-    waiting_ = e.D<0x2F2A>() != 255 && x >= 292 && y >= 520 && std::abs(vy) < 200 ? waiting_ + 1 : 0;
+    waiting_ = e.D<0x2F2A>() != 255 && x >= field_.shooterX && y >= field_.shooterY && std::abs(vy) < 200 ? waiting_ + 1 : 0;
     const auto now32 = static_cast<int>(frame);
     if (frame > 40 && plunger_ < 0 && waiting_ > 20) {
       plunger_ = now32 + 10 + draw(40);
@@ -36,9 +47,10 @@ class QuizNightPlayer {
       press("up plunger");
       plunger_ = -1;
     }
-    const int reach = 440 + draw(40);
-    flipper(left_, vy > 0 && x >= 60 && x <= 140 && y >= reach && y <= 500, now32, "left", press);
-    flipper(right_, vy > 0 && x >= 145 && x <= 230 && y >= reach && y <= 500, now32, "right", press);
+    const int reach = field_.reachY + draw(static_cast<unsigned>(field_.reachSpread));
+    const bool falling = vy > 0 && y >= reach && y <= field_.lowestY;
+    flipper(left_, falling && x >= field_.leftX0 && x <= field_.leftX1, now32, "left", press);
+    flipper(right_, falling && x >= field_.rightX0 && x <= field_.rightX1, now32, "right", press);
     return now;
   }
 
@@ -55,6 +67,7 @@ class QuizNightPlayer {
     }
   }
 
+  PlayerField field_;
   std::mt19937 random_;
   int waiting_ = 0, plunger_ = -1, left_ = -1, right_ = -1;
 };
