@@ -103,6 +103,20 @@ class GamepadGame : public test::DemoGameWindow {
     std::this_thread::sleep_for(after);
   }
 
+  // Waits (at most 60 s) until the game has derived the other tables' offset
+  // maps, which it does once when the first of them opens, then a moment
+  // for the table to start: under load that takes longer than any fixed
+  // pause would allow.
+  static void waitForTheTable(const std::filesystem::path& home) {
+    const std::filesystem::path offsets = home / "Lumen" / "Tiltmania" / "offsets";
+    for (auto waited = 0ms; waited < 60s; waited += 50ms) {
+      std::error_code error;
+      if (!std::filesystem::is_empty(offsets, error) && !error) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(1500ms);
+  }
+
   static void key(SDL_Keycode which, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
@@ -121,7 +135,8 @@ class GamepadGame : public test::DemoGameWindow {
 // the chooser left.
 TEST_F(GamepadGame, APadPlaysAGameAndEveryMenuAsTheKeyboardDoes) {
   std::vector<test::VirtualPad::Rumble> rumbles;
-  const std::vector<Recording> byPad = play(home_.path() / "pad", [&rumbles] {
+  const std::filesystem::path padHome = home_.path() / "pad", keyboardHome = home_.path() / "keyboard";
+  const std::vector<Recording> byPad = play(padHome, [&rumbles, &padHome] {
     test::VirtualPad pad;
     const auto button = [&pad](SDL_GamepadButton which) { return [&pad, which](bool down) { pad.button(which, down); }; };
     const auto axis = [&pad](SDL_GamepadAxis which, std::int16_t pushed, std::int16_t rest) {
@@ -136,7 +151,8 @@ TEST_F(GamepadGame, APadPlaysAGameAndEveryMenuAsTheKeyboardDoes) {
     tap(button(SDL_GAMEPAD_BUTTON_EAST), 150ms, 3s);                  // back
     tap(button(SDL_GAMEPAD_BUTTON_DPAD_DOWN));                        // the cursor on table 1
     tap(button(SDL_GAMEPAD_BUTTON_DPAD_DOWN));                        // table 2
-    tap(button(SDL_GAMEPAD_BUTTON_SOUTH), 150ms, 2500ms);             // played
+    tap(button(SDL_GAMEPAD_BUTTON_SOUTH), 150ms, 0ms);                // played
+    waitForTheTable(padHome);
     tap(button(SDL_GAMEPAD_BUTTON_START));                            // a game
     std::this_thread::sleep_for(1s);
     tap(axis(SDL_GAMEPAD_AXIS_RIGHTY, 32000, 0), 1000ms);             // the plunger
@@ -161,7 +177,7 @@ TEST_F(GamepadGame, APadPlaysAGameAndEveryMenuAsTheKeyboardDoes) {
     EXPECT_EQ(rumbles.back(), (test::VirtualPad::Rumble{0, 0}));
   }
 
-  const std::vector<Recording> byKeyboard = play(home_.path() / "keyboard", [] {
+  const std::vector<Recording> byKeyboard = play(keyboardHome, [&keyboardHome] {
     const auto press = [](SDL_Keycode which) { return [which](bool down) { key(which, down); }; };
     std::this_thread::sleep_for(1500ms);
     tap(press(SDLK_SPACE));
@@ -172,7 +188,8 @@ TEST_F(GamepadGame, APadPlaysAGameAndEveryMenuAsTheKeyboardDoes) {
     tap(press(SDLK_ESCAPE), 150ms, 3s);
     tap(press(SDLK_DOWN));
     tap(press(SDLK_DOWN));
-    tap(press(SDLK_RETURN), 150ms, 2500ms);
+    tap(press(SDLK_RETURN), 150ms, 0ms);
+    waitForTheTable(keyboardHome);
     tap(press(SDLK_RETURN));
     std::this_thread::sleep_for(1s);
     tap(press(SDLK_DOWN), 1000ms);
