@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "base/data_error.h"
 #include "engine/scan_codes.h"
@@ -179,10 +180,18 @@ IntroScreen::Result IntroScreen::step() {
 
 std::uint32_t IntroScreen::findChunk(std::uint16_t paragraph, const char* tag) const {
   const std::size_t base = std::size_t{paragraph} * 16;
-  for (std::uint32_t i = 0; i < 50000; ++i) {
-    bool match = true;
-    for (std::size_t j = 0; j < 4 && match; ++j) match = image_.at(base + i + j) == static_cast<std::uint8_t>(tag[j]);
-    if (match) return i + 4;
+  constexpr std::size_t searched = 50000 + 3;
+  if (base + searched <= image_.size()) {
+    // Not wrapping round the image: one search of its bytes.
+    const std::string_view bytes(reinterpret_cast<const char*>(image_.data()) + base, searched);
+    const std::size_t found = bytes.find(std::string_view(tag, 4));
+    if (found != std::string_view::npos) return static_cast<std::uint32_t>(found) + 4;
+  } else {
+    for (std::uint32_t i = 0; i < 50000; ++i) {
+      bool match = true;
+      for (std::size_t j = 0; j < 4 && match; ++j) match = image_.at(base + i + j) == static_cast<std::uint8_t>(tag[j]);
+      if (match) return i + 4;
+    }
   }
   throw DataError(std::string("a picture of the menu's has no ") + tag);
 }
