@@ -22,6 +22,7 @@ class IntroImage {
   // Image bytes; positions past the end wrap round to the start.
   std::uint8_t& at(std::size_t offset) { return bytes_[offset % bytes_.size()]; }
   std::uint8_t at(std::size_t offset) const { return bytes_[offset % bytes_.size()]; }
+  const std::uint8_t* data() const { return bytes_.data(); }
   std::uint16_t word(std::size_t offset) const;
   void putWord(std::size_t offset, std::uint16_t value);
 

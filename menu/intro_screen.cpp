@@ -1,7 +1,9 @@
 #include "menu/intro_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "base/data_error.h"
 #include "engine/scan_codes.h"
@@ -83,6 +85,31 @@ void putMenuArt(ArtFrame& art, int x, int y, std::uint32_t d, int rowHalf, std::
   art.use(id, size[0], size[1]);
 }
 
+// Calls f(at, run) for the pieces of `count` plane bytes from offset `from`
+// on that do not wrap round the 64 KB plane.
+template <class F>
+void forWrappedRuns(std::uint32_t from, std::size_t count, F f) {
+  while (count > 0) {
+    const std::uint32_t at = from & 0xFFFF;
+    const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(count, 0x10000 - at));
+    f(at, run);
+    from += run;
+    count -= run;
+  }
+}
+
+// The eight pixels of a plane byte, one byte each in memory order, the
+// leftmost (bit 7) first: bit 0 of each byte is the pixel's bit.
+constexpr std::array<std::uint64_t, 256> spread = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (std::size_t bits = 0; bits < 256; ++bits) {
+    std::array<std::uint8_t, 8> pixels{};
+    for (std::size_t k = 0; k < 8; ++k) pixels[k] = static_cast<std::uint8_t>(bits >> (7 - k) & 1);
+    table[bits] = std::bit_cast<std::uint64_t>(pixels);
+  }
+  return table;
+}();
+
 void clearArtEntry(ArtFrame* art, int x, int y) {
   if (art != nullptr) std::fill_n(art->at(x, y), 4, std::uint16_t{0});
 }
@@ -91,7 +118,7 @@ void clearArtEntry(ArtFrame* art, int x, int y) {
 
 IntroScreen::IntroScreen(std::span<const std::uint8_t> program, std::span<const std::uint8_t> music,
                          const GameSettings& settings, const HighScores& scores, int start)
-    : image_(program), art_(artSize, 0), music_(std::make_unique<MusicDriver>(48000)), start_(start) {
+    : image_(program), art_(std::make_unique<std::uint32_t[]>(artSize)), music_(std::make_unique<MusicDriver>(48000)), start_(start) {
   for (Bytes& plane : planes_) plane.assign(planeSize, 0);
   if (!music_->load(music.data(), music.size())) throw DataError("the menu's music is not a module");
   music_->start();
@@ -153,10 +180,18 @@ IntroScreen::Result IntroScreen::step() {
 
 std::uint32_t IntroScreen::findChunk(std::uint16_t paragraph, const char* tag) const {
   const std::size_t base = std::size_t{paragraph} * 16;
-  for (std::uint32_t i = 0; i < 50000; ++i) {
-    bool match = true;
-    for (std::size_t j = 0; j < 4 && match; ++j) match = image_.at(base + i + j) == static_cast<std::uint8_t>(tag[j]);
-    if (match) return i + 4;
+  constexpr std::size_t searched = 50000 + 3;
+  if (base + searched <= image_.size()) {
+    // Not wrapping round the image: one search of its bytes.
+    const std::string_view bytes(reinterpret_cast<const char*>(image_.data()) + base, searched);
+    const std::size_t found = bytes.find(std::string_view(tag, 4));
+    if (found != std::string_view::npos) return static_cast<std::uint32_t>(found) + 4;
+  } else {
+    for (std::uint32_t i = 0; i < 50000; ++i) {
+      bool match = true;
+      for (std::size_t j = 0; j < 4 && match; ++j) match = image_.at(base + i + j) == static_cast<std::uint8_t>(tag[j]);
+      if (match) return i + 4;
+    }
   }
   throw DataError(std::string("a picture of the menu's has no ") + tag);
 }
@@ -172,19 +207,28 @@ std::uint32_t IntroScreen::colourMap(std::uint16_t paragraph, std::uint32_t size
   return sizeField + 4;
 }
 
-// ByteRun1 runs from image offset `in`; `put` takes each byte, and the
-// unpacking stops after the first run for which `done` holds, or when the
-// image has been read once through.
-void IntroScreen::unpackRuns(std::size_t& in, std::size_t& budget, const auto& put, const auto& done) {
+// ByteRun1 runs from image offset `in`: `put(bytes, n)` takes a literal
+// run (in pieces where the image wraps round), `fill(value, n)` a repeated
+// byte. The unpacking stops after the first run for which `done` holds, or
+// when the image has been read once through.
+void IntroScreen::unpackRuns(std::size_t& in, std::size_t& budget, const auto& put, const auto& fill, const auto& done) {
   while (budget > 0) {
     const std::uint8_t control = image_.at(in++);
     --budget;
     if (control < 128) {
-      for (int i = 0; i <= control && budget > 0; ++i, --budget) put(image_.at(in++));
+      std::size_t n = std::min<std::size_t>(control + 1u, budget);
+      budget -= n;
+      while (n > 0) {
+        const std::size_t from = in % image_.size();
+        const std::size_t piece = std::min(n, image_.size() - from);
+        put(&image_.at(from), piece);
+        in += piece;
+        n -= piece;
+      }
     } else if (control > 128 && budget > 0) {
       const std::uint8_t value = image_.at(in++);
       --budget;
-      for (int i = 0; i < 257 - control; ++i) put(value);
+      fill(value, std::size_t{257u - control});
     }
     if (done()) return;
   }
@@ -195,19 +239,32 @@ std::uint32_t IntroScreen::loadChunky(std::uint16_t paragraph, int firstRow, int
   const std::uint32_t map = colourMap(paragraph, findChunk(paragraph, "CMAP"), count == 12096);
   std::size_t in = std::size_t{paragraph} * 16 + findChunk(paragraph, "BODY") + 4;
   std::size_t budget = image_.size();
-  std::uint32_t position = 80u * static_cast<std::uint32_t>(firstRow);
-  const std::uint32_t end = position + static_cast<std::uint32_t>(count);
-  int plane = 0;
+  // Unpacked whole first: byte k goes to plane k % 4 at the position k / 4
+  // on from the first row's.
+  const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(count, 0));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(wanted + 128);
   unpackRuns(
-      in, budget,
-      [&](std::uint8_t value) {
-        planeByte(plane, position) = value;
-        if (++plane == 4) {
-          plane = 0;
-          ++position;
-        }
-      },
-      [&] { return position >= end; });
+      in, budget, [&](const std::uint8_t* from, std::size_t n) { bytes.insert(bytes.end(), from, from + n); },
+      [&](std::uint8_t value, std::size_t n) { bytes.insert(bytes.end(), n, value); },
+      [&] { return bytes.size() >= wanted; });
+  const std::uint32_t position = 80u * static_cast<std::uint32_t>(firstRow);
+  std::array<std::uint8_t*, 4> planes{};
+  for (int p = 0; p < 4; ++p) planes[static_cast<std::size_t>(p)] = planes_[static_cast<std::size_t>(p)].data();
+  const std::uint8_t* next = bytes.data();
+  std::size_t k = 0;
+  // Eight positions at a time where they do not wrap round the planes.
+  for (; k + 8 <= bytes.size() / 4; k += 8, next += 32) {
+    const std::uint32_t at = (position + static_cast<std::uint32_t>(k)) & 0xFFFF;
+    if (at + 8 > 0x10000) break;
+    for (std::size_t q = 0; q < 32; ++q) planes[q % 4][at + q / 4] = next[q];
+  }
+  for (; k < bytes.size() / 4; ++k, next += 4) {
+    const std::uint32_t at = (position + static_cast<std::uint32_t>(k)) & 0xFFFF;
+    for (std::size_t p = 0; p < 4; ++p) planes[p][at] = next[p];
+  }
+  const std::uint32_t at = (position + static_cast<std::uint32_t>(bytes.size() / 4)) & 0xFFFF;
+  for (std::size_t p = 0; p < bytes.size() % 4; ++p) planes[p][at] = next[p];
   return map;
 }
 
@@ -228,9 +285,21 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
     for (int row = 0; row < height && budget > 0; ++row) {
       const std::uint32_t rowStart = 80u * static_cast<std::uint32_t>(firstRow + row);
       for (int plane = 0; plane < 4; ++plane) {
+        std::uint8_t* bytes = planes_[static_cast<std::size_t>(plane)].data();
         std::uint32_t column = 0;
         unpackRuns(
-            in, budget, [&](std::uint8_t value) { planeByte(plane, rowStart + column++) = value; },
+            in, budget,
+            [&](const std::uint8_t* from, std::size_t n) {
+              forWrappedRuns(rowStart + column, n, [&](std::uint32_t at, std::uint32_t run) {
+                std::memcpy(bytes + at, from, run);
+                from += run;
+              });
+              column += static_cast<std::uint32_t>(n);
+            },
+            [&](std::uint8_t value, std::size_t n) {
+              forWrappedRuns(rowStart + column, n, [&](std::uint32_t at, std::uint32_t run) { std::memset(bytes + at, value, run); });
+              column += static_cast<std::uint32_t>(n);
+            },
             [&] { return column > 0 && column % rowBytes == 0; });
       }
     }
@@ -241,17 +310,20 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
   const int columns = std::min(width / 8 * 8, 640);
   const int rows = std::min(height, 820);
   for (int i = 0; i < rows; ++i) {
-    // Whole plane bytes, eight entries each.
-    for (int column = 0; column < columns / 8; ++column) {
-      const std::uint32_t at = (80u * static_cast<std::uint32_t>(firstRow + i) + static_cast<std::uint32_t>(column)) & 0xFFFF;
-      std::uint32_t* entries = &art_[std::size_t{at} << 3];
-      for (int k = 0; k < 8; ++k) {
-        const int j = 8 * column + k;
-        entries[k] = j < replacementWidth ? (static_cast<std::uint32_t>(identifier) * 1024 + static_cast<std::uint32_t>(j)) * 1024 +
-                                                static_cast<std::uint32_t>(i)
-                                          : 0;
+    // Whole plane bytes, eight entries each: source column j of the
+    // replacement up to its width, none past it.
+    const std::uint32_t first = static_cast<std::uint32_t>(identifier) * 1024 * 1024 + static_cast<std::uint32_t>(i);
+    std::uint32_t j = 0;
+    forWrappedRuns(80u * static_cast<std::uint32_t>(firstRow + i), static_cast<std::size_t>(columns / 8), [&](std::uint32_t at, std::uint32_t run) {
+      std::uint32_t* entries = art_.get() + (std::size_t{at} << 3);
+      for (std::uint32_t c = 0; c < run; ++c, j += 8, entries += 8) {
+        if (j + 8 <= static_cast<std::uint32_t>(replacementWidth)) {
+          for (std::uint32_t k = 0; k < 8; ++k) entries[k] = first + (j + k) * 1024;
+        } else {
+          for (std::uint32_t k = 0; k < 8; ++k) entries[k] = j + k < static_cast<std::uint32_t>(replacementWidth) ? first + (j + k) * 1024 : 0;
+        }
       }
-    }
+    });
   }
   return map;
 }
@@ -260,20 +332,23 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
 
 void IntroScreen::clearPlanes() {
   for (Bytes& plane : planes_) std::fill(plane.begin(), plane.end(), 0);
-  std::memset(art_.data(), 0, art_.size() * sizeof(art_[0]));
+  std::memset(art_.get(), 0, artSize * sizeof(art_[0]));
 }
 
 void IntroScreen::clearArt(std::uint32_t offset, std::uint8_t bits) {
-  for (int i = 0; i < 8; ++i) {
-    if (bits & (0x80u >> i)) art_[((offset & 0xFFFF) << 3) | static_cast<std::uint32_t>(i)] = 0;
-  }
+  // Entry i is kept under a clear bit 7 - i, cleared under a set one.
+  std::uint32_t* entries = art_.get() + (std::size_t{offset & 0xFFFF} << 3);
+  for (int i = 0; i < 8; ++i) entries[i] &= (static_cast<std::uint32_t>(bits) >> (7 - i) & 1) - 1;
 }
 
+// Each plane's byte 19 over `count` bytes (byte 19 itself keeps its value).
 void IntroScreen::blank(int count, std::uint32_t at) {
-  for (int i = 0; i < count; ++i) {
-    for (int p = 0; p < 4; ++p) planeByte(p, at + static_cast<std::uint32_t>(i)) = planeByte(p, 19);
-    clearArt(at + static_cast<std::uint32_t>(i), 0xFF);
-  }
+  std::array<std::uint8_t, 4> values{};
+  for (std::size_t p = 0; p < 4; ++p) values[p] = planes_[p][19];
+  forWrappedRuns(at, static_cast<std::size_t>(std::max(count, 0)), [&](std::uint32_t from, std::uint32_t run) {
+    for (std::size_t p = 0; p < 4; ++p) std::memset(planes_[p].data() + from, values[p], run);
+    std::memset(art_.get() + (std::size_t{from} << 3), 0, 8 * std::size_t{run} * sizeof(art_[0]));
+  });
 }
 
 void IntroScreen::blankRows(int rows, int count, std::uint32_t at) {
@@ -290,7 +365,7 @@ void IntroScreen::copyWithArt(int count, std::uint32_t from, std::uint32_t to) {
     std::uint32_t run = std::min({total - i, 0x10000 - s, 0x10000 - d});
     if (d > s && d - s < run) run = d - s;
     for (Bytes& plane : planes_) std::copy_n(plane.begin() + s, run, plane.begin() + d);
-    std::copy_n(art_.begin() + (s << 3), 8 * run, art_.begin() + (d << 3));
+    std::copy_n(art_.get() + (s << 3), 8 * run, art_.get() + (d << 3));
     i += run;
   }
 }
@@ -429,7 +504,12 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const
     const int width = std::min(frame.width(), visibleWidth_);
     for (int column = 0; 8 * column < width; ++column) {
       const std::uint32_t at = row + static_cast<std::uint32_t>(column);
-      const std::array<std::uint8_t, 8> colours = planeColours(at);
+      std::array<std::uint8_t, 8> colours = planeColours(at);
+      if (8 * column + 8 <= width && (art == nullptr || !doubled)) {
+        for (std::uint8_t& colour : colours) colour = static_cast<std::uint8_t>(colour + bank);
+        std::memcpy(line + 8 * column, colours.data(), 8);
+        continue;
+      }
       for (int x = 8 * column; x < std::min(width, 8 * column + 8); ++x) {
         line[x] = static_cast<std::uint8_t>(colours[static_cast<std::size_t>(x & 7)] + bank);
         if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
@@ -447,16 +527,17 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const
 
 int IntroScreen::planeColour(std::uint32_t at, int bit) const {
   int colour = 0;
-  for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)][at & 0xFFFF] >> bit & 1) << p;
+  for (int p = 0; p < 4; ++p) colour |= (planes_[static_cast<std::size_t>(p)].data()[at & 0xFFFF] >> bit & 1) << p;
   return colour;
 }
 
 std::array<std::uint8_t, 8> IntroScreen::planeColours(std::uint32_t at) const {
+  // Each plane byte spread to one byte a pixel, then the planes' bits
+  // shifted into place: no pixel's byte carries into its neighbour's.
+  std::uint64_t all = 0;
+  for (std::size_t p = 0; p < 4; ++p) all |= spread[planes_[p].data()[at & 0xFFFF]] << p;
   std::array<std::uint8_t, 8> colours{};
-  for (int p = 0; p < 4; ++p) {
-    const std::uint8_t bits = planes_[static_cast<std::size_t>(p)][at & 0xFFFF];
-    for (int k = 0; k < 8; ++k) colours[static_cast<std::size_t>(k)] |= static_cast<std::uint8_t>((bits >> (7 - k) & 1) << p);
-  }
+  std::memcpy(colours.data(), &all, 8);
   return colours;
 }
 

@@ -95,7 +95,8 @@ class IntroScreen {
   int takeKey();
 
   // Planes and the art map.
-  std::uint8_t& planeByte(int p, std::uint32_t offset) { return planes_[static_cast<std::size_t>(p)][offset & 0xFFFF]; }
+  // Every plane is 64 KB, so the masked offset needs no further check.
+  std::uint8_t& planeByte(int p, std::uint32_t offset) { return planes_[static_cast<std::size_t>(p)].data()[offset & 0xFFFF]; }
   void clearPlanes();
   void blank(int count, std::uint32_t at);
   void blankRows(int rows, int count, std::uint32_t at);
@@ -107,7 +108,7 @@ class IntroScreen {
   void highScoreTitle(std::uint16_t from, std::uint32_t to);
   void copyTitle(std::uint16_t to);
   std::uint32_t colourMap(std::uint16_t paragraph, std::uint32_t sizeField, bool halveFirst);
-  void unpackRuns(std::size_t& in, std::size_t& budget, const auto& put, const auto& done);
+  void unpackRuns(std::size_t& in, std::size_t& budget, const auto& put, const auto& fill, const auto& done);
 
   // Palettes: image offsets of 6-bit colours.
   std::size_t chooserColours(int table) const;
@@ -152,7 +153,8 @@ class IntroScreen {
 
   IntroImage image_;
   std::array<Bytes, 4> planes_;
-  std::vector<std::uint32_t> art_;
+  // Eight entries a plane byte, one a pixel.
+  std::unique_ptr<std::uint32_t[]> art_;
   std::unique_ptr<MusicDriver> music_;
   int start_;
   std::array<std::uint8_t, 768> palette_{};

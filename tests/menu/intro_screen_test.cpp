@@ -124,6 +124,49 @@ TEST(IntroScreen, MenuPicturesGoIntoThePlanesAndTheArtMap) {
   EXPECT_THROW(screen.findChunk(chunkyAt, "XYZW"), DataError);
 }
 
+// Pictures of odd sizes and at rows that run past the planes' end: every
+// pixel's bits in the planes and its art entry, as unpacked byte by byte.
+TEST(IntroScreen, OddPicturesUnpackPixelByPixel) {
+  const auto colour = [](int i) { return static_cast<std::uint8_t>(i % 7 < 3 ? 5 : (i * 7) % 16); };
+  constexpr std::uint16_t at = 14600;
+  struct Case {
+    int width, height, firstRow, identifier;
+  };
+  // 1, 3 and 17 bytes a row; rows from 818 on cross the end of the planes;
+  // the left panel (6) has a replacement 130 pixels wide.
+  for (const Case c : {Case{8, 3, 5, 7}, Case{24, 5, 818, 8}, Case{136, 3, 2, 6}, Case{136, 4, 818, 6}}) {
+    SCOPED_TRACE(c.width * 1000 + c.firstRow);
+    Bytes pixels(static_cast<std::size_t>(c.width * c.height));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = colour(static_cast<int>(i) / 3);
+    Bytes program = test::demoFile("INTRO.PRG");
+    const Bytes picture = test::planarPicture(c.width, c.height, pixels, Bytes(48, 8));
+    std::copy(picture.begin(), picture.end(), program.begin() + 1024 + std::size_t{at} * 16);
+    Menu menu(0, program);
+    menu.screen.loadPlanar(at, c.firstRow, false, c.identifier);
+    const int replacement = c.identifier == 6 ? 130 : c.width;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const auto offset = static_cast<std::uint16_t>(80 * (c.firstRow + y) + x / 8);
+        const int pixel = pixels[static_cast<std::size_t>(y * c.width + x)];
+        for (int p = 0; p < 4; ++p) ASSERT_EQ(menu.screen.plane(p, offset) >> (7 - x % 8) & 1, pixel >> p & 1) << x << "," << y;
+        const std::uint32_t art = x < replacement ? (static_cast<std::uint32_t>(c.identifier) * 1024 + static_cast<std::uint32_t>(x)) * 1024 + static_cast<std::uint32_t>(y) : 0;
+        ASSERT_EQ(menu.screen.artEntry(offset, x), art) << x << "," << y;
+      }
+    }
+  }
+  // Chunky bytes over the planes' end, an odd count of positions.
+  Bytes pixels(13 * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = colour(static_cast<int>(i));
+  Bytes program = test::demoFile("INTRO.PRG");
+  const Bytes chunky = test::chunkyPicture(4, 13, pixels, Bytes(48, 8));
+  std::copy(chunky.begin(), chunky.end(), program.begin() + 1024 + std::size_t{at} * 16);
+  Menu menu(0, program);
+  menu.screen.loadChunky(at, 819, 13);
+  for (int k = 0; k < 13; ++k) {
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(menu.screen.plane(p, static_cast<std::uint16_t>(65520 + k)), pixels[static_cast<std::size_t>(4 * k + p)]) << k;
+  }
+}
+
 TEST(IntroScreen, StepsFollowTheMusicAndTheChoosersCycles) {
   // The first slide lights up on the step after the music passes tick 302.
   {
