@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "base/data_error.h"
@@ -578,7 +579,8 @@ TEST(IntroScreen, BrokenProgramsEndWithTheirMessage) {
   Bytes huge = good;
   {
     const std::size_t at = 1024 + std::size_t{le16(&good[1024 + 2048 + 0x589E + 6])} * 16;
-    const auto header = std::search(huge.begin() + static_cast<std::ptrdiff_t>(at), huge.end(), "BMHD", "BMHD" + 4);
+    const std::string_view tag = "BMHD";
+    const auto header = std::search(huge.begin() + static_cast<std::ptrdiff_t>(at), huge.end(), tag.begin(), tag.end());
     std::fill_n(header + 8, 4, 0xFF);
   }
   const Case cases[] = {
