@@ -314,18 +314,13 @@ std::vector<std::uint8_t> drawPicture() {
 
 std::vector<std::uint8_t> colourMap() {
   std::vector<std::uint8_t> colours = sharedColourMap();
-  struct Named {
-    std::uint8_t index, r, g, b;
-  };
-  for (const Named& c : {Named{background, 92, 20, 40}, Named{wallColour, 232, 176, 48}, Named{wallLight, 252, 228, 140},
-                         Named{wallShadow, 148, 92, 20}, Named{bumperCore, 252, 244, 236}, Named{bumperRing, 228, 40, 56},
-                         Named{flipperColour, 248, 248, 240}, Named{laneColour, 60, 16, 44}, Named{letterColour, 252, 220, 72},
-                         Named{plungerColour, 176, 176, 176}, Named{stripeColour, 108, 28, 52}, Named{holeColour, 16, 4, 12},
-                         Named{holeRim, 200, 200, 212}, Named{railColour, 216, 224, 236}, Named{railShadow, 56, 12, 28},
-                         Named{loopColour, 40, 60, 120}, Named{insertRim, 36, 8, 20}, Named{spinnerColour, 236, 236, 248},
-                         Named{letterShadow, 24, 4, 12}}) {
-    setColour(colours, c.index, c.r, c.g, c.b);
-  }
+  setColours(colours, {{background, 92, 20, 40}, {wallColour, 232, 176, 48}, {wallLight, 252, 228, 140},
+                       {wallShadow, 148, 92, 20}, {bumperCore, 252, 244, 236}, {bumperRing, 228, 40, 56},
+                       {flipperColour, 248, 248, 240}, {laneColour, 60, 16, 44}, {letterColour, 252, 220, 72},
+                       {plungerColour, 176, 176, 176}, {stripeColour, 108, 28, 52}, {holeColour, 16, 4, 12},
+                       {holeRim, 200, 200, 212}, {railColour, 216, 224, 236}, {railShadow, 56, 12, 28},
+                       {loopColour, 40, 60, 120}, {insertRim, 36, 8, 20}, {spinnerColour, 236, 236, 248},
+                       {letterShadow, 24, 4, 12}});
   return colours;
 }
 

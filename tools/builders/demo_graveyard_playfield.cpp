@@ -336,16 +336,13 @@ std::vector<std::uint8_t> drawPicture() {
 
 std::vector<std::uint8_t> colourMap() {
   std::vector<std::uint8_t> colours = sharedColourMap();
-  const std::array<std::pair<std::uint8_t, std::array<std::uint8_t, 3>>, 19> named{{
-      {grass, {20, 44, 30}},        {wallColour, {92, 86, 104}},   {wallEdge, {170, 164, 188}},
-      {bumperCore, {236, 232, 200}}, {bumperRing, {120, 40, 140}}, {flipperColour, {230, 226, 214}},
-      {laneColour, {28, 28, 40}},   {letterColour, {196, 220, 150}}, {plungerColour, {150, 150, 160}},
-      {stoneColour, {110, 112, 116}}, {stoneEdge, {188, 190, 196}}, {targetColour, {200, 120, 30}},
-      {targetEdge, {250, 190, 90}}, {rampFloor, {70, 110, 150}},   {rampRail, {180, 200, 220}},
-      {rampShade, {50, 80, 118}},   {grassDark, {12, 30, 20}},     {insertRim, {8, 8, 12}},
-      {holeColour, {4, 6, 4}},
-  }};
-  for (const auto& [index, rgb] : named) setColour(colours, index, rgb[0], rgb[1], rgb[2]);
+  setColours(colours, {{grass, 20, 44, 30}, {wallColour, 92, 86, 104}, {wallEdge, 170, 164, 188},
+                       {bumperCore, 236, 232, 200}, {bumperRing, 120, 40, 140}, {flipperColour, 230, 226, 214},
+                       {laneColour, 28, 28, 40}, {letterColour, 196, 220, 150}, {plungerColour, 150, 150, 160},
+                       {stoneColour, 110, 112, 116}, {stoneEdge, 188, 190, 196}, {targetColour, 200, 120, 30},
+                       {targetEdge, 250, 190, 90}, {rampFloor, 70, 110, 150}, {rampRail, 180, 200, 220},
+                       {rampShade, 50, 80, 118}, {grassDark, 12, 30, 20}, {insertRim, 8, 8, 12},
+                       {holeColour, 4, 6, 4}});
   return colours;
 }
 

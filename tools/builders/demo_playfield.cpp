@@ -30,6 +30,10 @@ void setColour(std::vector<std::uint8_t>& colours, std::uint8_t index, std::uint
   colours.at(3u * index + 2) = b;
 }
 
+void setColours(std::vector<std::uint8_t>& colours, std::initializer_list<NamedColour> named) {
+  for (const NamedColour& c : named) setColour(colours, c.index, c.r, c.g, c.b);
+}
+
 std::vector<std::uint8_t> sharedColourMap() {
   std::vector<std::uint8_t> colours(768, 0);
   setColour(colours, ballLight, 252, 252, 252);

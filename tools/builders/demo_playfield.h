@@ -8,6 +8,7 @@
 // boxes are and paints its picture; these functions turn that into bytes.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ enum SharedColour : std::uint8_t { plungerBack = 7, ballLight = 11, ballBright, 
 // colours filled in and every other entry black.
 std::vector<std::uint8_t> sharedColourMap();
 void setColour(std::vector<std::uint8_t>& colours, std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// A table's own colours, each at its index.
+struct NamedColour {
+  std::uint8_t index, r, g, b;
+};
+void setColours(std::vector<std::uint8_t>& colours, std::initializer_list<NamedColour> named);
 
 // --- Lettering ------------------------------------------------------------------
 

@@ -372,17 +372,12 @@ void lampColours(TableBuilder& b, std::vector<std::uint8_t>& colours) {
 
 std::vector<std::uint8_t> colourMap(TableBuilder& b) {
   std::vector<std::uint8_t> colours = sharedColourMap();
-  struct Named {
-    std::uint8_t index, r, g, b;
-  };
-  for (const Named& c : {Named{background, 18, 22, 78}, Named{wallColour, 200, 150, 44}, Named{wallLight, 252, 224, 128},
-                         Named{wallShadow, 112, 76, 20}, Named{bumperCore, 252, 252, 236}, Named{bumperRing, 228, 40, 140},
-                         Named{letterColour, 240, 240, 252}, Named{slingColour, 40, 170, 200},
-                         Named{slingFace, 160, 240, 252}, Named{flipperColour, 244, 244, 244}, Named{flipperEdge, 200, 40, 56},
-                         Named{saucerHole, 6, 6, 16}, Named{lidColour, 150, 150, 170}, Named{leftLaneColour, 36, 20, 64},
-                         Named{wheelHub, 90, 60, 10}, Named{rayColour, 26, 32, 96}}) {
-    setColour(colours, c.index, c.r, c.g, c.b);
-  }
+  setColours(colours, {{background, 18, 22, 78}, {wallColour, 200, 150, 44}, {wallLight, 252, 224, 128},
+                       {wallShadow, 112, 76, 20}, {bumperCore, 252, 252, 236}, {bumperRing, 228, 40, 140},
+                       {letterColour, 240, 240, 252}, {slingColour, 40, 170, 200},
+                       {slingFace, 160, 240, 252}, {flipperColour, 244, 244, 244}, {flipperEdge, 200, 40, 56},
+                       {saucerHole, 6, 6, 16}, {lidColour, 150, 150, 170}, {leftLaneColour, 36, 20, 64},
+                       {wheelHub, 90, 60, 10}, {rayColour, 26, 32, 96}});
   lampColours(b, colours);
   return colours;
 }

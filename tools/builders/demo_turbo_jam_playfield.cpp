@@ -303,19 +303,14 @@ std::vector<std::uint8_t> drawPicture() {
 
 std::vector<std::uint8_t> colourMap() {
   std::vector<std::uint8_t> colours = sharedColourMap();
-  struct Named {
-    std::uint8_t index, r, g, b;
-  };
-  for (const Named& c : {Named{wallColour, 92, 28, 40}, Named{wallLight, 232, 120, 96}, Named{wallShadow, 48, 12, 20},
-                         Named{bumperCore, 252, 216, 48}, Named{bumperRing, 232, 64, 24}, Named{flipperColour, 244, 244, 236},
-                         Named{laneColour, 36, 36, 44}, Named{letterColour, 252, 208, 40}, Named{plungerColour, 140, 140, 150},
-                         Named{trackColour, 52, 54, 62}, Named{trackDash, 236, 236, 236}, Named{checkerDark, 16, 16, 20},
-                         Named{railColour, 200, 208, 224}, Named{railShadow, 96, 100, 120}, Named{targetColour, 64, 200, 252},
-                         Named{targetEdge, 16, 96, 160}, Named{slingColour, 160, 40, 48}, Named{slingFace, 252, 252, 252},
-                         Named{holeDark, 8, 4, 8}, Named{holeRim, 180, 160, 60}, Named{insertRim, 24, 8, 12},
-                         Named{letterShadow, 40, 8, 8}, Named{bumperShine, 255, 252, 220}}) {
-    setColour(colours, c.index, c.r, c.g, c.b);
-  }
+  setColours(colours, {{wallColour, 92, 28, 40}, {wallLight, 232, 120, 96}, {wallShadow, 48, 12, 20},
+                       {bumperCore, 252, 216, 48}, {bumperRing, 232, 64, 24}, {flipperColour, 244, 244, 236},
+                       {laneColour, 36, 36, 44}, {letterColour, 252, 208, 40}, {plungerColour, 140, 140, 150},
+                       {trackColour, 52, 54, 62}, {trackDash, 236, 236, 236}, {checkerDark, 16, 16, 20},
+                       {railColour, 200, 208, 224}, {railShadow, 96, 100, 120}, {targetColour, 64, 200, 252},
+                       {targetEdge, 16, 96, 160}, {slingColour, 160, 40, 48}, {slingFace, 252, 252, 252},
+                       {holeDark, 8, 4, 8}, {holeRim, 180, 160, 60}, {insertRim, 24, 8, 12},
+                       {letterShadow, 40, 8, 8}, {bumperShine, 255, 252, 220}});
   for (int shade = 0; shade < backgroundShades; ++shade) {
     setColour(colours, static_cast<std::uint8_t>(backgroundFirst + shade), static_cast<std::uint8_t>(132 - 10 * shade),
               static_cast<std::uint8_t>(20 + shade), static_cast<std::uint8_t>(40 + 2 * shade));
