@@ -58,11 +58,11 @@ TableScreen::TableScreen(std::span<const std::uint8_t> program, std::span<const 
   engine.setFlipperCallback([this](std::uint16_t record, std::uint16_t from, std::uint16_t to) {
     flippers_.redraw(record, from, to, graphics_.picture);
   });
-  scroll_.startAt(mode(), start.viewRow, start.viewFine);
+  view_.scroll.startAt(mode(), start.viewRow, start.viewFine);
   // The ball is drawn where the table holds it until a frame moves it.
-  ballX_ = static_cast<std::int16_t>(engine.DW<0x2EE0>());
-  ballY_ = static_cast<std::int16_t>(engine.DW<0x2EE2>());
-  ballRaised_ = engine.D<0x331A>() != 0;
+  view_.ballX = static_cast<std::int16_t>(engine.DW<0x2EE0>());
+  view_.ballY = static_cast<std::int16_t>(engine.DW<0x2EE2>());
+  view_.ballRaised = engine.D<0x331A>() != 0;
   buildLamps();
   for (int level = 0; level < 2; ++level) {
     // The share of covering pixels in the 5 x 5 square around each pixel:
@@ -113,13 +113,13 @@ void TableScreen::step() {
   if (!engine.stopped()) noteBall();
   const int pause = engine.pauseState();
   const auto run = pause == 0 ? TableScroll::Run::running : pause == 1 ? TableScroll::Run::paused : TableScroll::Run::asking;
-  scroll_.update(inputs, static_cast<std::int16_t>(engine.DW<0x3383>()), run, mode(), runner_.scrolling());
+  view_.scroll.update(inputs, static_cast<std::int16_t>(engine.DW<0x3383>()), run, mode(), runner_.scrolling());
 }
 
 void TableScreen::noteFlipperButtons() {
   const std::uint8_t buttons = flow_->D<0x2F28>() & 3;
-  if (buttons == flipperButtons_) return;
-  flipperButtons_ = buttons;
+  if (buttons == view_.flipperButtons) return;
+  view_.flipperButtons = buttons;
   const char* const held[] = {"none", "right", "left", "left and right"};
   logDebug("table " + std::to_string(flow_->tableNumber()) + " flipper buttons: " + held[buttons]);
 }
@@ -128,26 +128,26 @@ void TableScreen::noteBall() {
   Flow& engine = table();
   const bool held = engine.D<0x2F2A>() == 255;
   if (engine.takeNewBallPosition() || (!held && engine.D<0x3713>() != 255)) {
-    ballX_ = static_cast<std::int16_t>(engine.DW<0x2EE0>());
-    ballY_ = static_cast<std::int16_t>(engine.DW<0x2EE2>() + (held ? 0 : engine.DW<0x2316>()));
-    ballRaised_ = engine.D<0x331A>() != 0;
+    view_.ballX = static_cast<std::int16_t>(engine.DW<0x2EE0>());
+    view_.ballY = static_cast<std::int16_t>(engine.DW<0x2EE2>() + (held ? 0 : engine.DW<0x2316>()));
+    view_.ballRaised = engine.D<0x331A>() != 0;
   }
 }
 
 void TableScreen::key(int code, bool down) {
   if (ended()) return;
-  if (code == upKey) scroll_.setUpKey(down);
-  if (code == downKey) scroll_.setDownKey(down);
+  if (code == upKey) view_.scroll.setUpKey(down);
+  if (code == downKey) view_.scroll.setDownKey(down);
   const ScreenMode before = mode();
   if (runner_.key(code, down) != TableRunner::KeyUse::option) return;
-  if (code == rKey && mode() != before) scroll_.reaim(ballY_, mode());
-  if (code == f7Key) paletteVariant_ = (paletteVariant_ + 1) % 3;
+  if (code == rKey && mode() != before) view_.scroll.reaim(view_.ballY, mode());
+  if (code == f7Key) view_.paletteVariant = (view_.paletteVariant + 1) % 3;
 }
 
 void TableScreen::carryExtras(Recording& start) const {
   runner_.carryExtras(start);
-  start.viewRow = scroll_.row();
-  start.viewFine = static_cast<std::uint16_t>(scroll_.fine());
+  start.viewRow = view_.scroll.row();
+  start.viewFine = static_cast<std::uint16_t>(view_.scroll.fine());
 }
 
 bool TableScreen::startsNewGame(int code) {
@@ -168,23 +168,13 @@ void TableScreen::setMusicHeld(bool held) { runner_.audio().setHeld(held); }
 void TableScreen::save(Snapshot& snapshot) {
   runner_.save(snapshot.runner);
   snapshot.picture = graphics_.picture;
-  snapshot.scroll = scroll_;
-  snapshot.paletteVariant = paletteVariant_;
-  snapshot.ballX = ballX_;
-  snapshot.ballY = ballY_;
-  snapshot.ballRaised = ballRaised_;
-  snapshot.flipperButtons = flipperButtons_;
+  snapshot.view = view_;
 }
 
 void TableScreen::restore(const Snapshot& snapshot) {
   runner_.restore(snapshot.runner);
   graphics_.picture = snapshot.picture;
-  scroll_ = snapshot.scroll;
-  paletteVariant_ = snapshot.paletteVariant;
-  ballX_ = snapshot.ballX;
-  ballY_ = snapshot.ballY;
-  ballRaised_ = snapshot.ballRaised;
-  flipperButtons_ = snapshot.flipperButtons;
+  view_ = snapshot.view;
 }
 
 void TableScreen::takeOver() {
@@ -241,12 +231,12 @@ void TableScreen::tablePalette(Palette& palette, int variant) const {
 }
 
 void TableScreen::render(PaletteFrame& frame, Palette& palette, ArtFrame* art) const {
-  tablePalette(palette, paletteVariant_);
+  tablePalette(palette, view_.paletteVariant);
   Flow& engine = *flow_;
   const std::int32_t viewRows = viewHeight();
   const std::int32_t shake = static_cast<std::int16_t>(engine.DW<0x2316>());
   const bool scrolls = mode() == ScreenMode::normal || mode() == ScreenMode::high;
-  const std::int32_t top = shake + (scrolls ? std::min<std::int32_t>(tableRows - viewRows, scroll_.row()) : 0);
+  const std::int32_t top = shake + (scrolls ? std::min<std::int32_t>(tableRows - viewRows, view_.scroll.row()) : 0);
   frame.fillRect(0, 0, frame.width(), frame.height(), 0);
   const std::int32_t first = std::max(0, -top);
   const std::int32_t last = std::min(viewRows, tableRows - top);
@@ -310,12 +300,12 @@ void TableScreen::drawPlunger(PaletteFrame& frame, std::int32_t top, ArtFrame* a
 
 void TableScreen::drawBall(PaletteFrame& frame, std::int32_t top) const {
   if (graphics_.ball.empty()) return;
-  const int level = ballRaised_ ? 1 : 0;
+  const int level = view_.ballRaised ? 1 : 0;
   const std::int32_t viewRows = viewHeight();
   for (std::int32_t r = 0; r < graphics_.ballHeight; ++r) {
     for (std::int32_t c = 0; c < graphics_.ballWidth; ++c) {
       const auto i = static_cast<std::size_t>(r * graphics_.ballWidth + c);
-      const std::int32_t x = ballX_ + c, y = ballY_ + r;
+      const std::int32_t x = view_.ballX + c, y = view_.ballY + r;
       if (!graphics_.ballMask[i] || x < 0 || x >= tableWidth || y < 0 || y >= 580) continue;
       if (covered(level, x, y)) continue;
       const std::int32_t frameRow = y - top;
@@ -339,8 +329,8 @@ std::array<bool, 256> TableScreen::litLamps() const {
   Flow& engine = *flow_;
   std::array<bool, 256> lit{};
   // F7's lamp overrides: every lamp lit, or none.
-  if (paletteVariant_ != 0) {
-    std::fill(lit.begin() + 1, lit.end(), paletteVariant_ == 1);
+  if (view_.paletteVariant != 0) {
+    std::fill(lit.begin() + 1, lit.end(), view_.paletteVariant == 1);
     return lit;
   }
   const auto& vga = engine.palette();
@@ -455,7 +445,7 @@ void TableScreen::addSprites(ArtFrame& art, std::int32_t top) const {
     const std::int32_t shake = static_cast<std::int16_t>(engine.DW<0x2316>());
     for (std::size_t j = 1; j <= ghosts; ++j) {
       const double x = trail[j - 1].x / 1024.0, y = trail[j - 1].y / 1024.0 + shake;
-      const double distance = std::hypot(x - ballX_, y - ballY_);
+      const double distance = std::hypot(x - view_.ballX, y - view_.ballY);
       if (distance < 0.4) continue;
       const double share = static_cast<double>(j) / static_cast<double>(ghosts);
       ballSprite(x, y, static_cast<float>(std::min(1.0, distance / 2.5) * 0.22 * share * share));
@@ -463,12 +453,12 @@ void TableScreen::addSprites(ArtFrame& art, std::int32_t top) const {
   }
   // The ball sprite stands where the palette picture draws the ball: a held
   // ball does not take the shake offset (see noteBall).
-  ballSprite(ballX_, ballY_, 1.0f);
+  ballSprite(view_.ballX, view_.ballY, 1.0f);
 }
 
 void TableScreen::hideBall(ArtFrame& art, double x, double y, std::int32_t top) const {
   const auto bx = static_cast<std::int32_t>(std::lround(x)), by = static_cast<std::int32_t>(std::lround(y));
-  const int level = ballRaised_ ? 1 : 0;
+  const int level = view_.ballRaised ? 1 : 0;
   const Bytes& soft = coverage_[static_cast<std::size_t>(level)];
   for (std::int32_t ty = by - 3; ty <= by + 17; ++ty) {
     const std::int32_t fy = ty - top;

@@ -104,14 +104,18 @@ class TableScreen {
   // what it draws them with (the table picture with the flippers drawn in,
   // the view and the ball). Restoring it shows and plays on exactly as the
   // screen did from that moment.
-  struct Snapshot {
-    TableRunner::Snapshot runner;
-    Bytes picture;
+  // The view of the table and what of it the screen keeps between steps.
+  struct View {
     TableScroll scroll;
     int paletteVariant = 0;
     std::int16_t ballX = 0, ballY = 0;
     bool ballRaised = false;
     std::uint8_t flipperButtons = 0;
+  };
+  struct Snapshot {
+    TableRunner::Snapshot runner;
+    Bytes picture;
+    View view;
     std::size_t bytes() const { return sizeof(Snapshot) + runner.bytes() + picture.size(); }
   };
   void save(Snapshot& snapshot);
@@ -121,7 +125,7 @@ class TableScreen {
   void takeOver();
 
   Flow& table() { return *flow_; }
-  const TableScroll& scroll() const { return scroll_; }
+  const TableScroll& scroll() const { return view_.scroll; }
   // The lamp of each table pixel (0 for none), made when the table opens.
   const Bytes& lampMap() const { return lampMap_; }
   // The table's flippers as the screen draws them into its table picture.
@@ -130,7 +134,7 @@ class TableScreen {
   // The table's colours now, as the frame is painted with them.
   Palette colours() const {
     Palette palette{};
-    tablePalette(palette, paletteVariant_);
+    tablePalette(palette, view_.paletteVariant);
     return palette;
   }
   // The table's colours with every lamp lit, or with none, as F7's lamp
@@ -179,12 +183,7 @@ class TableScreen {
   // Per level, how much of the 5 x 5 pixels around each table pixel the
   // table covers the ball with (0 to 255).
   std::array<Bytes, 2> coverage_;
-  TableScroll scroll_;
-  int paletteVariant_ = 0;
-  std::int16_t ballX_ = 0;
-  std::int16_t ballY_ = 0;
-  bool ballRaised_ = false;
-  std::uint8_t flipperButtons_ = 0;
+  View view_;
 };
 
 }  // namespace lumen

@@ -44,22 +44,22 @@ void startTable(Engine& engine, const Recording& start) {
 TableRunner::TableRunner(std::unique_ptr<Engine> table, std::span<const std::uint8_t> music, const Recording& start)
     : engine_(std::move(table)),
       flow_(dynamic_cast<Flow*>(engine_.get())),
-      audio_(std::make_unique<TableScreenAudio>(*engine_, music)),
-      recording_(start) {
-  recording_.frames = 0;
-  recording_.events.clear();
-  recording_.games.clear();
-  settings_.bytes = start.settings;
-  startList_ = start.highScores;
+      audio_(std::make_unique<TableScreenAudio>(*engine_, music)) {
+  progress_.recording = start;
+  progress_.recording.frames = 0;
+  progress_.recording.events.clear();
+  progress_.recording.games.clear();
+  progress_.settings.bytes = start.settings;
+  progress_.startList = start.highScores;
   for (auto& plane : displayBackup_) plane.resize(displayBytes);
 }
 
 void TableRunner::start() {
-  startTable(*engine_, recording_);
-  recording_.balls = engine_->D<0x33DD>();
-  lastHandler_ = engine_->DW<0x33E7>();
+  startTable(*engine_, progress_.recording);
+  progress_.recording.balls = engine_->D<0x33DD>();
+  progress_.lastHandler = engine_->DW<0x33E7>();
   bookkeeping();
-  settingsChanged_ = scoresChanged_ = false;
+  progress_.settingsChanged = progress_.scoresChanged = false;
   audio_->publish();
 }
 
@@ -70,13 +70,13 @@ bool TableRunner::step() {
   const bool live = !engine_->stopped();
   bool ran = false;
   try {
-    audio_->syncMusic(frames_, playback_, recording_);
-    ++frames_;
-    if (recording_.games.empty()) recording_.frames = frames_;
+    audio_->syncMusic(progress_.frames, playback_, progress_.recording);
+    ++progress_.frames;
+    if (progress_.recording.games.empty()) progress_.recording.frames = progress_.frames;
     if (engine_->stopped()) {
-      fade_ -= 2;
+      progress_.fade -= 2;
       audio_->fadeStep();
-    } else if (!question_ && !std::exchange(skipFrame_, false)) {
+    } else if (!progress_.question && !std::exchange(progress_.skipFrame, false)) {
       runFrame();
       ran = true;
     }
@@ -88,8 +88,8 @@ bool TableRunner::step() {
 }
 
 void TableRunner::fail(const std::exception& failure) {
-  error_ = failure.what();
-  logError("table " + std::to_string(engine_->tableNumber()) + ", frame " + std::to_string(frames_) + ": " + error_);
+  progress_.error = failure.what();
+  logError("table " + std::to_string(engine_->tableNumber()) + ", frame " + std::to_string(progress_.frames) + ": " + progress_.error);
 }
 
 void TableRunner::runFrame() {
@@ -125,62 +125,62 @@ void TableRunner::runFrame() {
 void TableRunner::pauseMessages() {
   const bool paused = engine_->pauseState() == 1;
   if (paused) {
-    if (!wasPaused_) pauseCounter_ = 0;
-    ++pauseCounter_;
-    if (pauseCounter_ == 120) engine_->showMessage("P TO UNPAUSE");
-    if (pauseCounter_ == 240) engine_->showMessage("ASMR FOR OPTIONS");
-    if (pauseCounter_ == 360) {
+    if (!progress_.wasPaused) progress_.pauseCounter = 0;
+    ++progress_.pauseCounter;
+    if (progress_.pauseCounter == 120) engine_->showMessage("P TO UNPAUSE");
+    if (progress_.pauseCounter == 240) engine_->showMessage("ASMR FOR OPTIONS");
+    if (progress_.pauseCounter == 360) {
       engine_->showMessage("GAME PAUSED");
-      pauseCounter_ = 0;
+      progress_.pauseCounter = 0;
     }
   }
-  if (paused != wasPaused_) logDebug("table " + std::to_string(engine_->tableNumber()) + (paused ? " paused" : " goes on"));
-  wasPaused_ = paused;
+  if (paused != progress_.wasPaused) logDebug("table " + std::to_string(engine_->tableNumber()) + (paused ? " paused" : " goes on"));
+  progress_.wasPaused = paused;
 }
 
 void TableRunner::onlineQuestion() {
   Engine& engine = *engine_;
   const std::uint16_t handler = engine.DW<0x33E7>();
-  if (handler != lastHandler_ && lastHandler_ == engine.R<0x06C0>() && engine.D<0x3716>() == 1 && error_.empty()) {
-    question_ = true;
+  if (handler != progress_.lastHandler && progress_.lastHandler == engine.R<0x06C0>() && engine.D<0x3716>() == 1 && progress_.error.empty()) {
+    progress_.question = true;
     engine.showMessage("SEND ONLINE \\Y OR N]");
   }
-  lastHandler_ = handler;
+  progress_.lastHandler = handler;
 }
 
-Engine::HighScoreBytes TableRunner::currentHighScores() { return flow_ != nullptr ? flow_->highScores() : startList_; }
+Engine::HighScoreBytes TableRunner::currentHighScores() { return flow_ != nullptr ? flow_->highScores() : progress_.startList; }
 
 void TableRunner::bookkeeping() {
-  GameSettings now = settings_;
+  GameSettings now = progress_.settings;
   now[GameSettings::angle] = static_cast<std::uint8_t>(engine_->angle());
   now[GameSettings::musicOff] = engine_->D<0x231A>() != 0 ? 1 : 0;
-  if (now != reportedSettings_) {
-    reportedSettings_ = now;
-    settingsChanged_ = true;
+  if (now != progress_.reportedSettings) {
+    progress_.reportedSettings = now;
+    progress_.settingsChanged = true;
   }
   const TableHighScores scores = highScoreEntries(currentHighScores());
-  if (scores != reportedScores_) {
-    reportedScores_ = scores;
-    scoresChanged_ = true;
+  if (scores != progress_.reportedScores) {
+    progress_.reportedScores = scores;
+    progress_.scoresChanged = true;
   }
 }
 
 void TableRunner::noteGameEnd() {
   Engine& engine = *engine_;
-  const bool running = !(engine.D<0x3713>() == 255 || !error_.empty() || engine.stopped());
-  if (gameRunning_ && !running) {
-    if (recording_.games.empty()) recording_.games.push_back(gameResult());
-    startList_ = currentHighScores();
+  const bool running = !(engine.D<0x3713>() == 255 || !progress_.error.empty() || engine.stopped());
+  if (progress_.gameRunning && !running) {
+    if (progress_.recording.games.empty()) progress_.recording.games.push_back(gameResult());
+    progress_.startList = currentHighScores();
   }
-  gameRunning_ = running;
+  progress_.gameRunning = running;
 }
 
 GameResult TableRunner::gameResult() {
   Engine& engine = *engine_;
   GameResult game;
-  game.frame = frames_;
+  game.frame = progress_.frames;
   // A game ends early when the ball being played had not passed the last.
-  game.quit = !error_.empty() || engine.D<0x33DD>() >= engine.D<0x33DC>();
+  game.quit = !progress_.error.empty() || engine.D<0x33DD>() >= engine.D<0x33DC>();
   const std::uint16_t recordSize = engine.immw<0x05D4>(1);
   for (int i = 0; i < engine.D<0x3716>(); ++i) {
     std::array<std::uint8_t, 12> score{};
@@ -192,7 +192,7 @@ GameResult TableRunner::gameResult() {
   // Player 1's name: the new entry of the list that holds player 1's score.
   for (const auto& entry : currentHighScores()) {
     if (!std::equal(entry.begin(), entry.begin() + 12, game.scores[0].begin())) continue;
-    if (std::find(startList_.begin(), startList_.end(), entry) != startList_.end()) continue;
+    if (std::find(progress_.startList.begin(), progress_.startList.end(), entry) != progress_.startList.end()) continue;
     for (std::size_t c = 0; c < 3; ++c) game.initials[c] = entry[12 + c] == '*' ? ' ' : entry[12 + c];
     break;
   }
@@ -201,16 +201,16 @@ GameResult TableRunner::gameResult() {
 
 TableRunner::KeyUse TableRunner::key(int code, bool down) {
   if (ended()) return KeyUse::ignored;
-  if (recording_.games.empty()) {
-    recording_.events.push_back({frames_, down ? RecordingEvent::keyPressed : RecordingEvent::keyReleased,
+  if (progress_.recording.games.empty()) {
+    progress_.recording.events.push_back({progress_.frames, down ? RecordingEvent::keyPressed : RecordingEvent::keyReleased,
                                  static_cast<std::uint32_t>(code)});
   }
-  if (question_) {
+  if (progress_.question) {
     if (!down || (code != yKey && code != nKey)) return KeyUse::ignored;
-    sendOnline_ = code == yKey;
-    question_ = false;
+    progress_.sendOnline = code == yKey;
+    progress_.question = false;
     engine_->showMessage("");
-    skipFrame_ = true;
+    progress_.skipFrame = true;
     return KeyUse::answer;
   }
   if (down && engine_->pauseState() == 1 && code != escapeKey && code != pKey) {
@@ -239,13 +239,13 @@ void TableRunner::optionKey(int code) {
     case rKey:
       // A recording plays back in the screen mode it was started in.
       if (playback_ == nullptr) {
-        settings_[GameSettings::screenMode] = static_cast<std::uint8_t>((settings_[GameSettings::screenMode] + 1) & 3);
+        progress_.settings[GameSettings::screenMode] = static_cast<std::uint8_t>((progress_.settings[GameSettings::screenMode] + 1) & 3);
       }
       engine.showMessage("RESOLUTION CHANGED");
       break;
     case sKey: {
-      const int scrolling = (settings_[GameSettings::scrolling] + 1) % 3;
-      settings_[GameSettings::scrolling] = static_cast<std::uint8_t>(scrolling);
+      const int scrolling = (progress_.settings[GameSettings::scrolling] + 1) % 3;
+      progress_.settings[GameSettings::scrolling] = static_cast<std::uint8_t>(scrolling);
       engine.setScrolling(scrolling);
       engine.showMessage(scrolling == 0 ? "SCROLLING HARD" : scrolling == 1 ? "SCROLLING MEDIUM" : "SCROLLING SOFT");
       break;
@@ -253,52 +253,20 @@ void TableRunner::optionKey(int code) {
     default:
       return;  // F7 changes the screen's colours only; other keys do nothing
   }
-  pauseCounter_ = 0;
+  progress_.pauseCounter = 0;
   audio_->publish();
 }
 
 void TableRunner::save(Snapshot& snapshot) {
   engine_->saveState(snapshot.engine);
   snapshot.audio = audio_->state();
-  snapshot.recording = recording_;
-  snapshot.settings = settings_;
-  snapshot.frames = frames_;
-  snapshot.error = error_;
-  snapshot.fade = fade_;
-  snapshot.pauseCounter = pauseCounter_;
-  snapshot.wasPaused = wasPaused_;
-  snapshot.question = question_;
-  snapshot.skipFrame = skipFrame_;
-  snapshot.sendOnline = sendOnline_;
-  snapshot.lastHandler = lastHandler_;
-  snapshot.gameRunning = gameRunning_;
-  snapshot.startList = startList_;
-  snapshot.reportedSettings = reportedSettings_;
-  snapshot.reportedScores = reportedScores_;
-  snapshot.settingsChanged = settingsChanged_;
-  snapshot.scoresChanged = scoresChanged_;
+  snapshot.progress = progress_;
 }
 
 void TableRunner::restore(const Snapshot& snapshot) {
   engine_->restoreState(snapshot.engine);
   audio_->restore(snapshot.audio);
-  recording_ = snapshot.recording;
-  settings_ = snapshot.settings;
-  frames_ = snapshot.frames;
-  error_ = snapshot.error;
-  fade_ = snapshot.fade;
-  pauseCounter_ = snapshot.pauseCounter;
-  wasPaused_ = snapshot.wasPaused;
-  question_ = snapshot.question;
-  skipFrame_ = snapshot.skipFrame;
-  sendOnline_ = snapshot.sendOnline;
-  lastHandler_ = snapshot.lastHandler;
-  gameRunning_ = snapshot.gameRunning;
-  startList_ = snapshot.startList;
-  reportedSettings_ = snapshot.reportedSettings;
-  reportedScores_ = snapshot.reportedScores;
-  settingsChanged_ = snapshot.settingsChanged;
-  scoresChanged_ = snapshot.scoresChanged;
+  progress_ = snapshot.progress;
 }
 
 void TableRunner::carryExtras(Recording& start) const {

@@ -66,10 +66,10 @@ class TableRunner {
   KeyUse key(int code, bool down);
 
   // The table stopped and its fade has run out, or a routine failed.
-  bool ended() const { return !error_.empty() || (engine_->stopped() && fade_ <= 0); }
-  const std::string& errorText() const { return error_; }
+  bool ended() const { return !progress_.error.empty() || (engine_->stopped() && progress_.fade <= 0); }
+  const std::string& errorText() const { return progress_.error; }
   // 256 while the table runs, down to 0 as it fades out once stopped.
-  std::int32_t fade() const { return fade_; }
+  std::int32_t fade() const { return progress_.fade; }
 
   Engine& engine() { return *engine_; }
   const Engine& engine() const { return *engine_; }
@@ -78,14 +78,14 @@ class TableRunner {
   const Flow* flow() const { return flow_; }
   TableScreenAudio& audio() { return *audio_; }
   // Frame steps done since the table started.
-  std::uint32_t frames() const { return frames_; }
+  std::uint32_t frames() const { return progress_.frames; }
   // The recording of this table: its start, the keys and music states until
   // the first game ended, and that game's result.
-  const Recording& recording() const { return recording_; }
-  bool gameFinished() const { return !recording_.games.empty(); }
+  const Recording& recording() const { return progress_.recording; }
+  bool gameFinished() const { return !progress_.recording.games.empty(); }
   // The player answered Y to the question whether to send the game online.
-  bool sendOnline() const { return sendOnline_; }
-  bool questionShown() const { return question_; }
+  bool sendOnline() const { return progress_.sendOnline; }
+  bool questionShown() const { return progress_.question; }
   // The cheat, slow motion and balls the table has now, for the start of the
   // next game on it.
   void carryExtras(Recording& start) const;
@@ -101,12 +101,12 @@ class TableRunner {
   // The settings (with the screen mode, which the pause menu changes) and
   // high scores as the table has them, and whether each changed since last
   // asked (asking clears the flag).
-  const GameSettings& settings() const { return reportedSettings_; }
-  std::uint8_t screenMode() const { return settings_[GameSettings::screenMode]; }
-  std::uint8_t scrolling() const { return settings_[GameSettings::scrolling]; }
-  const TableHighScores& highScores() const { return reportedScores_; }
-  bool takeSettingsChanged() { return std::exchange(settingsChanged_, false); }
-  bool takeHighScoresChanged() { return std::exchange(scoresChanged_, false); }
+  const GameSettings& settings() const { return progress_.reportedSettings; }
+  std::uint8_t screenMode() const { return progress_.settings[GameSettings::screenMode]; }
+  std::uint8_t scrolling() const { return progress_.settings[GameSettings::scrolling]; }
+  const TableHighScores& highScores() const { return progress_.reportedScores; }
+  bool takeSettingsChanged() { return std::exchange(progress_.settingsChanged, false); }
+  bool takeHighScoresChanged() { return std::exchange(progress_.scoresChanged, false); }
 
  private:
   void runFrame();
@@ -123,46 +123,39 @@ class TableRunner {
   Flow* flow_ = nullptr;
   // Goes before the table whose sound driver it is.
   std::unique_ptr<TableScreenAudio> audio_;
-  Recording recording_;
   const Recording* playback_ = nullptr;
-  GameSettings settings_;
-  std::uint32_t frames_ = 0;
-  std::string error_;
-  std::int32_t fade_ = 256;
   std::array<std::vector<std::uint8_t>, 4> displayBackup_;
-  std::int32_t pauseCounter_ = 0;
-  bool wasPaused_ = false;
-  bool question_ = false;
-  bool skipFrame_ = false;
-  bool sendOnline_ = false;
-  std::uint16_t lastHandler_ = 0;
-  // Whether a game ran after the previous frame step, and the high-score
-  // list as it was before the current game.
-  bool gameRunning_ = false;
-  Engine::HighScoreBytes startList_{};
-  GameSettings reportedSettings_;
-  TableHighScores reportedScores_{};
-  bool settingsChanged_ = false;
-  bool scoresChanged_ = false;
+  // What the frame steps change besides the table and its music, kept
+  // whole in a snapshot.
+  struct Progress {
+    Recording recording;
+    GameSettings settings;
+    std::uint32_t frames = 0;
+    std::string error;
+    std::int32_t fade = 256;
+    std::int32_t pauseCounter = 0;
+    bool wasPaused = false;
+    bool question = false;
+    bool skipFrame = false;
+    bool sendOnline = false;
+    std::uint16_t lastHandler = 0;
+    // Whether a game ran after the previous frame step, and the high-score
+    // list as it was before the current game.
+    bool gameRunning = false;
+    Engine::HighScoreBytes startList{};
+    GameSettings reportedSettings;
+    TableHighScores reportedScores{};
+    bool settingsChanged = false;
+    bool scoresChanged = false;
+  };
+  Progress progress_;
 };
 
 struct TableRunner::Snapshot {
   Engine::State engine;
   TableScreenAudio::State audio;
-  Recording recording;
-  GameSettings settings;
-  std::uint32_t frames = 0;
-  std::string error;
-  std::int32_t fade = 256;
-  std::int32_t pauseCounter = 0;
-  bool wasPaused = false, question = false, skipFrame = false, sendOnline = false;
-  std::uint16_t lastHandler = 0;
-  bool gameRunning = false;
-  Engine::HighScoreBytes startList{};
-  GameSettings reportedSettings;
-  TableHighScores reportedScores{};
-  bool settingsChanged = false, scoresChanged = false;
-  std::size_t bytes() const { return sizeof(Snapshot) + engine.bytes() + recording.events.size() * sizeof(RecordingEvent); }
+  Progress progress;
+  std::size_t bytes() const { return sizeof(Snapshot) + engine.bytes() + progress.recording.events.size() * sizeof(RecordingEvent); }
 };
 
 }  // namespace lumen
