@@ -15,11 +15,25 @@
 
 namespace lumen::test {
 
+// Each program is made once a process: the folder, the chooser's panels and
+// the picture set all read it.
 std::vector<std::uint8_t> demoTable(int table) {
-  if (table == 1) return demoCarnivalGame();
-  if (table == 2) return demoTurboJam();
-  if (table == 3) return demoQuizNight();
-  if (table == 4) return demoGraveyard();
+  if (table == 1) {
+    static const std::vector<std::uint8_t> carnival = demoCarnivalGame();
+    return carnival;
+  }
+  if (table == 2) {
+    static const std::vector<std::uint8_t> turboJam = demoTurboJam();
+    return turboJam;
+  }
+  if (table == 3) {
+    static const std::vector<std::uint8_t> quizNight = demoQuizNight();
+    return quizNight;
+  }
+  if (table == 4) {
+    static const std::vector<std::uint8_t> graveyard = demoGraveyard();
+    return graveyard;
+  }
   throw std::invalid_argument("tables are numbered 1 to 4");
 }
 

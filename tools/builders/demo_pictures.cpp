@@ -75,7 +75,7 @@ void writeDemoPictures(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   for (int table = 1; table <= 4; ++table) {
-    const DemoTableLook look = demoTableLook(table);
+    const DemoTableLook& look = demoTableLook(table);
     const std::string number = std::to_string(table);
     writeScaled(folder / ("playfield" + number + "_off.png"), look.unlit, look.floor, DemoTableLook::width, DemoTableLook::height);
     writeScaled(folder / ("playfield" + number + "_on.png"), look.lit, look.floor, DemoTableLook::width, DemoTableLook::height);

@@ -1,6 +1,7 @@
 #include "tools/builders/demo_table_look.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "render/table_screen.h"
@@ -11,7 +12,9 @@
 
 namespace lumen::test {
 
-DemoTableLook demoTableLook(int table) {
+namespace {
+
+DemoTableLook openLook(int table) {
   const int index = table - 1;
   // Tables 2 to 4 play with the maps their builder wrote them for, the maps
   // the game derives from their code.
@@ -43,6 +46,14 @@ DemoTableLook demoTableLook(int table) {
     look.plunger.push_back(flow.farByte(flow.seg<0x82E2>(), static_cast<std::uint16_t>(i)));
   }
   return look;
+}
+
+}  // namespace
+
+const DemoTableLook& demoTableLook(int table) {
+  // The chooser's panels and the picture set both read all four.
+  static const std::array<DemoTableLook, 4> looks{openLook(1), openLook(2), openLook(3), openLook(4)};
+  return looks.at(static_cast<std::size_t>(table - 1));
 }
 
 }  // namespace lumen::test

@@ -23,8 +23,9 @@ struct DemoTableLook {
   Bytes plunger;      // plungerWidth x plungerHeight colour indices
 };
 
-// Table 1 to 4 of the demo folder, opened as a table screen opens it.
-DemoTableLook demoTableLook(int table);
+// Table 1 to 4 of the demo folder, opened as a table screen opens it (the
+// four once a process).
+const DemoTableLook& demoTableLook(int table);
 
 // One RGB pixel of `palette`.
 inline const std::uint8_t* paletteColour(const Palette& palette, std::uint8_t index) { return &palette[3 * std::size_t{index}]; }
