@@ -101,7 +101,7 @@ class Playback {
 class Scaler {
  public:
   Scaler(std::int32_t width, std::int32_t height, double aspect, std::int32_t scale)
-      : width_(width), height_(height), scale_(scale) {
+      : width_(width), scale_(scale) {
     outWidth_ = static_cast<std::int32_t>(std::lround(width * aspect * scale / 2)) * 2;
     outHeight_ = height * scale;
     out_.resize(static_cast<std::size_t>(outWidth_) * outHeight_ * 3);
@@ -123,7 +123,7 @@ class Scaler {
   }
 
  private:
-  std::int32_t width_, height_, scale_;
+  std::int32_t width_, scale_;
   std::int32_t outWidth_ = 0, outHeight_ = 0;
   std::vector<std::uint8_t> out_;
 };
