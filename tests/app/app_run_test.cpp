@@ -61,8 +61,7 @@ TEST_F(GameRun, WithoutGameFilesShowsTheBoxAndEndsWhenItIsClosed) {
   EXPECT_TRUE(test::waitForWindow("Tiltmania: Lumen!", 1s));
   EXPECT_NE(game.log().find("[error] the Tiltmania data files were not found\n"), std::string::npos);
   EXPECT_FALSE(game.waitForExit(300ms)) << "the box waits for the player";
-  ASSERT_EQ(test::runCommand("xdotool key --window " + *box + " Return"), 0);
-  EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+  EXPECT_EQ(test::closeMessageBox(game, *box), 1) << game.log();
 }
 
 TEST_F(GameRun, StartsWithTheFilesAndRemembersTheSwitches) {

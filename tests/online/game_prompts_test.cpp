@@ -112,8 +112,7 @@ TEST_F(GamePrompts, EscapeStopsTheGameFilesFetch) {
   const auto box = waitForMessageBox("Tiltmania", 20s);
   ASSERT_TRUE(box) << game.log();
   EXPECT_THAT(game.log(), ::testing::HasSubstr("[error] the archive could not be fetched: cancelled\n"));
-  ASSERT_EQ(runCommand("xdotool key --window " + *box + " Return"), 0);
-  EXPECT_EQ(game.waitForExit(10s), 1) << game.log();
+  EXPECT_EQ(closeMessageBox(game, *box), 1) << game.log();
 }
 
 TEST_F(GamePrompts, TheHdFolderLettersAskAndNoEndsTheGame) {

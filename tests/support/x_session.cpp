@@ -116,8 +116,18 @@ void expectErrorBoxThenExit(RunningProgram& program, const std::string& logged) 
   const auto box = waitForMessageBox("Tiltmania: Lumen!", 20s);
   ASSERT_TRUE(box) << program.log();
   EXPECT_NE(program.log().find(logged), std::string::npos) << program.log();
-  ASSERT_EQ(runCommand("xdotool key --window " + *box + " Return"), 0);
-  EXPECT_EQ(program.waitForExit(10s), 1) << program.log();
+  EXPECT_EQ(closeMessageBox(program, *box), 1) << program.log();
+}
+
+std::optional<int> closeMessageBox(RunningProgram& program, const std::string& box) {
+  using namespace std::chrono_literals;
+  // The box is listed a moment before it takes keys: a Return sent in that
+  // moment is lost, so it is sent again each second until the program ends.
+  for (int tries = 0; tries < 10; ++tries) {
+    if (runCommand("xdotool key --window " + box + " Return") != 0) break;
+    if (const auto code = program.waitForExit(1s)) return code;
+  }
+  return program.waitForExit(0s);
 }
 
 namespace {

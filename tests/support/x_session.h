@@ -46,6 +46,10 @@ std::optional<std::string> waitForMessageBox(const std::string& title, std::chro
 // `logged` in the log by then, Return closes it, and the program ends with 1.
 void expectErrorBoxThenExit(RunningProgram& program, const std::string& logged);
 
+// Presses Return on the program's message box until the program ends; its
+// exit code, or nothing if it still runs after ten tries.
+std::optional<int> closeMessageBox(RunningProgram& program, const std::string& box);
+
 // The window's size as the X server has it.
 std::pair<int, int> windowSize(const std::string& id);
 
