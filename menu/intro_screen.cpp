@@ -257,7 +257,12 @@ std::uint32_t IntroScreen::loadChunky(std::uint16_t paragraph, int firstRow, int
   for (; k + 8 <= bytes.size() / 4; k += 8, next += 32) {
     const std::uint32_t at = (position + static_cast<std::uint32_t>(k)) & 0xFFFF;
     if (at + 8 > 0x10000) break;
-    for (std::size_t q = 0; q < 32; ++q) planes[q % 4][at + q / 4] = next[q];
+    for (std::size_t p = 0; p < 4; ++p) {
+      std::uint8_t* to = planes[p] + at;
+      const std::uint8_t* from = next + p;
+      to[0] = from[0], to[1] = from[4], to[2] = from[8], to[3] = from[12];
+      to[4] = from[16], to[5] = from[20], to[6] = from[24], to[7] = from[28];
+    }
   }
   for (; k < bytes.size() / 4; ++k, next += 4) {
     const std::uint32_t at = (position + static_cast<std::uint32_t>(k)) & 0xFFFF;
@@ -313,17 +318,20 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
     // Whole plane bytes, eight entries each: source column j of the
     // replacement up to its width, none past it.
     const std::uint32_t first = static_cast<std::uint32_t>(identifier) * 1024 * 1024 + static_cast<std::uint32_t>(i);
+    const auto mapped = static_cast<std::uint32_t>(replacementWidth);
     std::uint32_t j = 0;
-    forWrappedRuns(80u * static_cast<std::uint32_t>(firstRow + i), static_cast<std::size_t>(columns / 8), [&](std::uint32_t at, std::uint32_t run) {
-      std::uint32_t* entries = art_.get() + (std::size_t{at} << 3);
-      for (std::uint32_t c = 0; c < run; ++c, j += 8, entries += 8) {
-        if (j + 8 <= static_cast<std::uint32_t>(replacementWidth)) {
-          for (std::uint32_t k = 0; k < 8; ++k) entries[k] = first + (j + k) * 1024;
-        } else {
-          for (std::uint32_t k = 0; k < 8; ++k) entries[k] = j + k < static_cast<std::uint32_t>(replacementWidth) ? first + (j + k) * 1024 : 0;
-        }
-      }
-    });
+    forWrappedRuns(80u * static_cast<std::uint32_t>(firstRow + i), static_cast<std::size_t>(columns / 8),
+                   [&, first, mapped](std::uint32_t at, std::uint32_t run) {
+                     // The column in a local: the entries' stores cannot then change it.
+                     std::uint32_t x = j;
+                     std::uint32_t* entries = art_.get() + (std::size_t{at} << 3);
+                     std::uint32_t c = 0;
+                     for (; c < run && x < mapped; ++c, x += 8, entries += 8) {
+                       for (std::uint32_t k = 0; k < 8; ++k) entries[k] = x + k < mapped ? first + (x + k) * 1024 : 0;
+                     }
+                     std::memset(entries, 0, 8 * std::size_t{run - c} * sizeof(entries[0]));
+                     j = x + 8 * (run - c);
+                   });
   }
   return map;
 }
@@ -331,7 +339,7 @@ std::uint32_t IntroScreen::loadPlanar(std::uint16_t paragraph, int firstRow, boo
 // ---- Drawing on the planes ----
 
 void IntroScreen::clearPlanes() {
-  for (Bytes& plane : planes_) std::fill(plane.begin(), plane.end(), 0);
+  for (Bytes& plane : planes_) std::fill(plane.begin(), plane.end(), std::uint8_t{0});
   std::memset(art_.get(), 0, artSize * sizeof(art_[0]));
 }
 
@@ -502,14 +510,17 @@ void IntroScreen::paintPlanar(PaletteFrame& frame, int top, ArtFrame* art) const
     const std::uint8_t bank = banksOn_ && split_ && y < 230 ? 16 : 0;
     std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
     const int width = std::min(frame.width(), visibleWidth_);
-    for (int column = 0; 8 * column < width; ++column) {
+    // Whole columns of eight pixels at once where no picture is mapped.
+    const int wholeColumns = art == nullptr || !doubled ? std::max(width, 0) / 8 : 0;
+    int column = 0;
+    for (; column < wholeColumns; ++column) {
+      std::array<std::uint8_t, 8> colours = planeColours(row + static_cast<std::uint32_t>(column));
+      for (std::uint8_t& colour : colours) colour = static_cast<std::uint8_t>(colour + bank);
+      std::memcpy(line + 8 * column, colours.data(), 8);
+    }
+    for (; 8 * column < width; ++column) {
       const std::uint32_t at = row + static_cast<std::uint32_t>(column);
-      std::array<std::uint8_t, 8> colours = planeColours(at);
-      if (8 * column + 8 <= width && (art == nullptr || !doubled)) {
-        for (std::uint8_t& colour : colours) colour = static_cast<std::uint8_t>(colour + bank);
-        std::memcpy(line + 8 * column, colours.data(), 8);
-        continue;
-      }
+      const std::array<std::uint8_t, 8> colours = planeColours(at);
       for (int x = 8 * column; x < std::min(width, 8 * column + 8); ++x) {
         line[x] = static_cast<std::uint8_t>(colours[static_cast<std::size_t>(x & 7)] + bank);
         if (art != nullptr && doubled) putMenuArt(*art, x, top + y, artAt(at, x), 4 * (y % 2));
@@ -683,7 +694,7 @@ void IntroScreen::resetArt(ArtFrame& art) const {
 }
 
 void IntroScreen::paint(PaletteFrame& frame, Palette& palette, ArtFrame* art) const {
-  std::fill(frame.pixels().begin(), frame.pixels().end(), 0);
+  std::fill(frame.pixels().begin(), frame.pixels().end(), std::uint8_t{0});
   widenVgaPalette(palette_, palette);
   if (art != nullptr) {
     resetArt(*art);
@@ -712,9 +723,15 @@ void IntroScreen::paint(PaletteFrame& frame, Palette& palette, ArtFrame* art) co
     for (int y = 0; y < 480 && top + y < frame.height(); ++y) {
       const std::uint32_t row = displayStart_ + 80u * static_cast<std::uint32_t>(y / 2);
       std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
-      for (int x = 0; x < std::min(frame.width(), 640); ++x) {
-        line[x] = planes_[static_cast<std::size_t>((x / 2) & 3)][(row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF];
-        if (!slide) continue;
+      const int width = std::min(frame.width(), 640);
+      // A plane byte a column of eight pixels, each plane's byte two pixels.
+      int x = 0;
+      for (; x + 8 <= width; x += 8) {
+        const std::uint32_t at = (row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
+        for (std::size_t p = 0; p < 4; ++p) line[x + 2 * p] = line[x + 2 * p + 1] = planes_[p][at];
+      }
+      for (; x < width; ++x) line[x] = planes_[static_cast<std::size_t>((x / 2) & 3)][(row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF];
+      for (x = 0; slide && x < width; ++x) {
         std::uint16_t* entry = art->at(x, top + y);
         entry[0] = static_cast<std::uint16_t>(4 * x);
         entry[1] = static_cast<std::uint16_t>(4 * y);

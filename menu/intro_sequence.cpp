@@ -120,7 +120,7 @@ MenuTask IntroScreen::introSlides() {
     co_await fade(20, thirdSlide, black, 768);
     if (skip_) break;
     displayStart_ = 0;
-    for (Bytes& plane : planes_) std::fill_n(plane.begin(), 19200, 0);
+    for (Bytes& plane : planes_) std::fill_n(plane.begin(), 19200, std::uint8_t{0});
     palette_.fill(0);
     slide_ = 4;
     image_.putWord(23163, static_cast<std::uint16_t>(loadChunky(4262, 0, 12096)));
