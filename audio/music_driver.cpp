@@ -438,6 +438,23 @@ void MusicDriver::runTickEffect(Voice& voice) {
   }
 }
 
+// Where a looping voice stands after `frames` passed over in silence, in one
+// sum: the frame by frame way wraps by the loop's length each time the voice
+// reaches the end with frames still to go. Only where no wrap can overshoot
+// the loop or pass position FFFF (the frame by frame way handles those):
+// a voice before its end, stepping less than its loop a frame.
+std::optional<std::uint64_t> MusicDriver::passedInOneSum(const Voice& voice, std::uint64_t at, std::int32_t frames) {
+  const std::uint64_t endAt = std::uint64_t{voice.end} << 16;
+  if (voice.loopMark < 3 || voice.step == 0 || voice.loopStart >= voice.end || at >= endAt) return std::nullopt;
+  const std::uint64_t loopLength = static_cast<std::uint64_t>(voice.end - voice.loopStart) << 16;
+  if (voice.step > loopLength || endAt + voice.step > std::uint64_t{1} << 32) return std::nullopt;
+  // The m-th wrap comes once the unwrapped position reaches end + (m - 1)
+  // loops, when that happens before the last frame is taken.
+  const std::uint64_t beforeLast = at + std::uint64_t{voice.step} * static_cast<std::uint64_t>(frames - 1);
+  const std::uint64_t wraps = beforeLast < endAt ? 0 : (beforeLast - endAt) / loopLength + 1;
+  return beforeLast + voice.step - wraps * loopLength;
+}
+
 void MusicDriver::mix(float* out, std::int32_t frames) {
   for (std::size_t channel = 0; channel < voices.size(); ++channel) {
     Voice& voice = voices[channel];
@@ -451,6 +468,12 @@ void MusicDriver::mix(float* out, std::int32_t frames) {
     // Position and fraction as one 16.16 number.
     std::uint64_t at = (std::uint64_t{voice.position} << 16) | voice.fraction;
     std::int32_t done = 0;
+    if (side == nullptr && frames > 0) {
+      if (const auto passed = passedInOneSum(voice, at, frames)) {
+        at = *passed;
+        done = frames;
+      }
+    }
     while (done < frames) {
       if ((at >> 16) >= voice.end) {
         if (voice.loopMark < 3) break;  // a sample that does not loop has ended

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "audio/sound_driver.h"
@@ -146,6 +147,7 @@ class MusicDriver : public SoundDriver {
   // With `out` null, the voices only move on, as if heard.
   void mix(float* out, std::int32_t frames);
   void renderLocked(float* out, std::int32_t frames);
+  static std::optional<std::uint64_t> passedInOneSum(const Voice& voice, std::uint64_t at, std::int32_t frames);
 
   Conductor* conductor = nullptr;
   bool pauseOnStop = false;

@@ -332,6 +332,38 @@ TEST(MusicDriverTimeline, RenderForLeavesTheVoicesWhereHearingWouldHave) {
   }
 }
 
+TEST(MusicDriverTimeline, ShortLoopsPassedOverInSilenceMatchWhatWasHeard) {
+  // Loops of 4, 6 and 256 bytes at high and low pitches, one sliding up:
+  // at the lowest rate a voice steps further than its loop in a frame, at
+  // the highest it wraps hundreds of times in a stretch.
+  const auto looped = [](std::uint16_t loopStartWords, std::uint16_t loopWords) {
+    ModuleSample sample;
+    for (int k = 0; k < 200; ++k) sample.data.push_back(static_cast<std::int8_t>((k * 37) % 251 - 125));
+    sample.loopStart = loopStartWords;
+    sample.loopLength = loopWords;
+    return sample;
+  };
+  const auto module = ModuleBuilder()
+                          .sample(1, looped(50, 2))
+                          .sample(2, looped(97, 3))
+                          .sample(3, test::rampSample())
+                          .cell(0, 0, 1, 113, 1, 0x1, 2)
+                          .cell(0, 0, 2, 170, 2)
+                          .cell(0, 0, 3, 856, 3)
+                          .cell(0, 3, 4, 120, 1)
+                          .build();
+  for (const int exactRate : {4096, 32768, 65536}) {
+    for (const int frames : {1, 333, 4321, 30000}) {
+      auto heard = playing(module, exactRate);
+      auto passed = playing(module, exactRate);
+      renderFrames(*heard, frames);
+      passed->renderFor(frames / static_cast<double>(exactRate));
+      EXPECT_EQ(heard->tickCount(), passed->tickCount()) << exactRate << " " << frames;
+      EXPECT_EQ(renderFrames(*heard, 3000), renderFrames(*passed, 3000)) << exactRate << " " << frames;
+    }
+  }
+}
+
 // --- effects, as heard ---
 
 std::vector<double> periodsOf(std::uint8_t effect, std::uint8_t parameter, std::uint16_t period = test::periodC2) {
