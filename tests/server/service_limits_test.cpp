@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 
 #include "online/http.h"
@@ -228,9 +229,18 @@ TEST_F(ServiceLimitsTest, OnePeerHoldsOnlySoManyConnections) {
   config.limits.connectionsPerPeer = 3;
   LocalService service(config, store, agreeing);
   std::vector<std::unique_ptr<RawClient>> held;
-  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawClient>(portOf(service.base())));
-  RawClient extra(portOf(service.base()));
-  EXPECT_TRUE(extra.closedWithin(std::chrono::seconds(2)));
+  for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawClient>(portOf(service.base())));
+  // One of the four is turned away. Which one depends on the order in which
+  // the service's threads count what they took, not on the order of connecting.
+  const auto closed = [&] {
+    return std::count_if(held.begin(), held.end(),
+                         [](const auto& client) { return client->closedWithin(std::chrono::milliseconds(10)); });
+  };
+  const auto until = Clock::now() + std::chrono::seconds(2);
+  while (closed() == 0 && Clock::now() < until) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(closed(), 1);
   held.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(pageAnsweredQuickly(service.base()));
