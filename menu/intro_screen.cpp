@@ -725,13 +725,13 @@ void IntroScreen::paint(PaletteFrame& frame, Palette& palette, ArtFrame* art) co
       std::uint8_t* line = out + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(frame.width());
       const int width = std::min(frame.width(), 640);
       // A plane byte a column of eight pixels, each plane's byte two pixels.
-      int x = 0;
-      for (; x + 8 <= width; x += 8) {
+      for (int x = 0; x < width; x += 8) {
         const std::uint32_t at = (row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF;
-        for (std::size_t p = 0; p < 4; ++p) line[x + 2 * p] = line[x + 2 * p + 1] = planes_[p][at];
+        std::array<std::uint8_t, 8> column{};
+        for (std::size_t p = 0; p < 4; ++p) column[2 * p] = column[2 * p + 1] = planes_[p][at];
+        std::memcpy(line + x, column.data(), static_cast<std::size_t>(std::min(8, width - x)));
       }
-      for (; x < width; ++x) line[x] = planes_[static_cast<std::size_t>((x / 2) & 3)][(row + static_cast<std::uint32_t>(x / 8)) & 0xFFFF];
-      for (x = 0; slide && x < width; ++x) {
+      for (int x = 0; slide && x < width; ++x) {
         std::uint16_t* entry = art->at(x, top + y);
         entry[0] = static_cast<std::uint16_t>(4 * x);
         entry[1] = static_cast<std::uint16_t>(4 * y);
