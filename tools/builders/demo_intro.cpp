@@ -391,7 +391,7 @@ void putBytes(Bytes& file, std::uint16_t offset, const Bytes& bytes) {
 // The pages the chooser turns to, between the high scores.
 void putPages(Bytes& file) {
   const Bytes tables = pageLines({"THE LUMEN DEMO", "", "FOUR TABLES OF PINBALL", "DRAWN FOR THIS DEMO:", "", "1 CARNIVAL",
-                                  "2 TURBO JAM", "3 QUIZ NIGHT", "4 GRAVEYARD", "", "ONLY THE FIRST IS READY",
+                                  "2 TURBO JAM", "3 QUIZ NIGHT", "4 GRAVEYARD", "", "ALL FOUR ARE READY",
                                   "TO PLAY."});
   const Bytes keys = pageLines({"KEYS", "", "F1 TO F4: PLAY A TABLE", "F5: OPTIONS", "ENTER: THE OTHER PAIR",
                                 "SPACE: THE NEXT PAGE", "ESC: LEAVE", "", "IN A TABLE, ESC ASKS", "WHETHER TO LEAVE IT.",
